@@ -1,0 +1,33 @@
+# Shared build settings and helpers for the project's libraries, tests and benchmarks.
+add_library(tesslar_warnings INTERFACE)
+target_compile_options(tesslar_warnings INTERFACE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
+                       -Wold-style-cast -Wcast-align -Woverloaded-virtual -Wnull-dereference)
+if(TESSLAR_WERROR)
+  target_compile_options(tesslar_warnings INTERFACE -Werror)
+endif()
+if(TESSLAR_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# tesslar_library(NAME [DEPS ...]): a static library from every .cpp in the calling folder.
+function(tesslar_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE tesslar_warnings)
+endfunction()
+
+# tesslar_test(NAME [DEPS ...]): one GoogleTest binary from every .cpp in the calling folder.
+find_package(GTest REQUIRED)
+include(GoogleTest)
+function(tesslar_test name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(${name} ${srcs})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock tesslar_warnings)
+  target_compile_definitions(${name} PRIVATE TESSLAR_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
+                             TESSLAR_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+endfunction()
