@@ -17,6 +17,7 @@ function(tesslar_library name)
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE tesslar_warnings)
+  set_property(GLOBAL APPEND PROPERTY TESSLAR_LIBRARIES ${name})
 endfunction()
 
 # tesslar_test(NAME [DEPS ...]): one GoogleTest binary from every .cpp in the calling folder.

@@ -1,0 +1,172 @@
+#include "platform/core/registry.hpp"
+
+#include "platform/core/game_object.hpp"
+
+namespace tesslar {
+
+const char* fieldKindName(FieldKind kind) {
+  switch (kind) {
+    case FieldKind::Bool: return "bool";
+    case FieldKind::Int: return "int";
+    case FieldKind::Float: return "float";
+    case FieldKind::Double: return "double";
+    case FieldKind::String: return "string";
+    case FieldKind::Vector2: return "Vector2";
+    case FieldKind::Vector3: return "Vector3";
+    case FieldKind::Color: return "Color";
+    case FieldKind::Quaternion: return "Quaternion";
+    case FieldKind::Enum: return "enum";
+    case FieldKind::Flags: return "flags";
+    case FieldKind::Layers: return "LayerMask";
+    case FieldKind::ObjectRef: return "GameObject";
+    case FieldKind::TransformRef: return "Transform";
+    case FieldKind::ComponentRef: return "component";
+    case FieldKind::AssetRef: return "asset";
+    case FieldKind::PrefabRef: return "prefab";
+    case FieldKind::ValueRef: return "reference";
+    case FieldKind::EventList: return "event list";
+    case FieldKind::List: return "list";
+    case FieldKind::Struct: return "struct";
+    case FieldKind::Rect: return "Rect";
+  }
+  return "?";
+}
+
+const char* argKindName(ArgKind kind) {
+  switch (kind) {
+    case ArgKind::None: return "none";
+    case ArgKind::Bool: return "bool";
+    case ArgKind::Int: return "int";
+    case ArgKind::Float: return "float";
+    case ArgKind::String: return "string";
+    case ArgKind::Object: return "object";
+    case ArgKind::Vector3: return "Vector3";
+  }
+  return "?";
+}
+
+const std::string* EnumInfo::nameOf(int32_t value) const {
+  for (auto& [n, v] : members)
+    if (v == value) return &n;
+  return nullptr;
+}
+
+std::optional<int32_t> EnumInfo::valueOf(std::string_view member) const {
+  for (auto& [n, v] : members)
+    if (n == member) return v;
+  return std::nullopt;
+}
+
+bool CallArg::asBool() const {
+  if (auto* b = std::get_if<bool>(&value)) return *b;
+  if (auto* i = std::get_if<int32_t>(&value)) return *i != 0;
+  return false;
+}
+int32_t CallArg::asInt() const {
+  if (auto* i = std::get_if<int32_t>(&value)) return *i;
+  if (auto* f = std::get_if<float>(&value)) return static_cast<int32_t>(*f);
+  if (auto* b = std::get_if<bool>(&value)) return *b ? 1 : 0;
+  return 0;
+}
+float CallArg::asFloat() const {
+  if (auto* f = std::get_if<float>(&value)) return *f;
+  if (auto* i = std::get_if<int32_t>(&value)) return static_cast<float>(*i);
+  return 0.0f;
+}
+std::string CallArg::asString() const {
+  if (auto* s = std::get_if<std::string>(&value)) return *s;
+  return {};
+}
+Vector3 CallArg::asVector3() const {
+  if (auto* v = std::get_if<Vector3>(&value)) return *v;
+  return {};
+}
+Object* CallArg::asObject() const {
+  if (auto* r = std::get_if<Ref<Object>>(&value)) return r->get();
+  return nullptr;
+}
+Asset* CallArg::asAsset() const {
+  if (auto* a = std::get_if<Asset*>(&value)) return *a;
+  return nullptr;
+}
+
+const FieldInfo* TypeInfo::field(std::string_view fieldName) const {
+  for (const TypeInfo* t = this; t; t = t->base)
+    for (auto& f : t->fields)
+      if (f.name == fieldName) return &f;
+  return nullptr;
+}
+
+const MethodInfo* TypeInfo::method(std::string_view methodName) const {
+  for (const TypeInfo* t = this; t; t = t->base)
+    for (auto& m : t->methods)
+      if (m.name == methodName) return &m;
+  return nullptr;
+}
+
+std::vector<const FieldInfo*> TypeInfo::allFields() const {
+  std::vector<const FieldInfo*> out;
+  std::vector<const TypeInfo*> chain;
+  for (const TypeInfo* t = this; t; t = t->base) chain.push_back(t);
+  // Base fields first, as an inspector lists them.
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+    for (auto& f : (*it)->fields) out.push_back(&f);
+  return out;
+}
+
+std::vector<const MethodInfo*> TypeInfo::allMethods() const {
+  std::vector<const MethodInfo*> out;
+  for (const TypeInfo* t = this; t; t = t->base)
+    for (auto& m : t->methods) out.push_back(&m);
+  return out;
+}
+
+bool TypeInfo::isA(const TypeInfo& other) const {
+  for (const TypeInfo* t = this; t; t = t->base)
+    if (t == &other) return true;
+  return false;
+}
+
+std::string TypeInfo::qualifiedName() const {
+  if (nameSpace.empty()) return name;
+  std::string ns = nameSpace;
+  for (size_t p = ns.find("::"); p != std::string::npos; p = ns.find("::")) ns.replace(p, 2, ".");
+  return ns + "." + name;
+}
+
+Registry& Registry::global() {
+  static Registry registry;
+  return registry;
+}
+
+TypeInfo& Registry::addType(TypeInfo info) {
+  if (byName_.count(info.name)) throw RegistryError("type registered twice: " + info.name);
+  types_.push_back(std::make_unique<TypeInfo>(std::move(info)));
+  byName_.emplace(types_.back()->name, types_.back().get());
+  return *types_.back();
+}
+
+EnumInfo& Registry::addEnum(EnumInfo info) {
+  if (enumByName_.count(info.name)) throw RegistryError("enumeration registered twice: " + info.name);
+  enums_.push_back(std::make_unique<EnumInfo>(std::move(info)));
+  enumByName_.emplace(enums_.back()->name, enums_.back().get());
+  return *enums_.back();
+}
+
+const TypeInfo* Registry::findType(std::string_view name) const {
+  auto it = byName_.find(name);
+  return it == byName_.end() ? nullptr : it->second;
+}
+
+const EnumInfo* Registry::findEnum(std::string_view name) const {
+  auto it = enumByName_.find(name);
+  return it == enumByName_.end() ? nullptr : it->second;
+}
+
+std::vector<std::string> Registry::typeNames() const {
+  std::vector<std::string> out;
+  for (auto& t : types_) out.push_back(t->name);
+  return out;
+}
+
+}  // namespace tesslar

@@ -1,0 +1,77 @@
+#include "platform/core/scheduler.hpp"
+
+#include <algorithm>
+
+namespace tesslar {
+
+void Scheduler::push(Entry e) {
+  heap_.push_back(e);
+  std::push_heap(heap_.begin(), heap_.end(), later);
+}
+
+Scheduler::Entry Scheduler::pop() {
+  std::pop_heap(heap_.begin(), heap_.end(), later);
+  Entry e = heap_.back();
+  heap_.pop_back();
+  return e;
+}
+
+void Scheduler::schedule(Component& target, Name name, double now, double delay, double rate, bool repeating,
+                         Component::Method method) {
+  auto& pending = target.pendingFor(name.id());
+  ++pending.count;
+  if (repeating && rate > 0 && rate < kMinRepeatRate) rate = kMinRepeatRate;
+  push({now + std::max(0.0, delay), nextSeq_++, rate, &target, target.instanceId(), name.id(), pending.epoch,
+        repeating, method});
+}
+
+bool Scheduler::stale(const Entry& e) const {
+  if (!ObjectTable::alive(e.targetId)) return true;
+  for (const auto& p : e.target->pending_)
+    if (p.name == e.name) return p.epoch != e.epoch;
+  return true;
+}
+
+void Scheduler::run(double now) {
+  const uint64_t passStart = nextSeq_;
+  while (!heap_.empty() && heap_.front().due <= now) {
+    Entry e = pop();
+    if (stale(e)) continue;
+    if (e.seq >= passStart) {
+      deferred_.push_back(e);
+      continue;
+    }
+    Component* target = e.target;
+    if (e.repeating) {
+      // Queue the next repetition before the call, so that the call may cancel it.
+      Entry next = e;
+      if (e.rate > 0) {
+        next.due = e.due + e.rate;
+      } else {
+        next.due = now;
+        next.seq = nextSeq_++;
+      }
+      push(next);
+    } else {
+      auto& pending = target->pendingFor(e.name);
+      if (pending.count > 0) --pending.count;
+    }
+    (target->*e.method)();
+  }
+  for (const Entry& e : deferred_) push(e);
+  deferred_.clear();
+}
+
+std::vector<PendingCall> Scheduler::pendingFor(const Component& target) const {
+  std::vector<Entry> mine;
+  for (const Entry& e : heap_)
+    if (e.target == &target && !stale(e)) mine.push_back(e);
+  std::sort(mine.begin(), mine.end(), [](const Entry& a, const Entry& b) { return later(b, a); });
+  std::vector<PendingCall> out;
+  for (const Entry& e : mine) {
+    out.push_back({Ref<Component>(e.target), Name::fromId(e.name), e.due, e.rate, e.repeating});
+  }
+  return out;
+}
+
+}  // namespace tesslar

@@ -1,0 +1,19 @@
+#pragma once
+// Numbers as text, with "." as the decimal separator whatever the machine's locale.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tesslar {
+
+std::string formatInt(int64_t v);
+// Shortest text that reads back to the same value ("0.1" for 0.1f, "3" for 3.0f).
+std::string formatFloat(float v);
+std::string formatDouble(double v);
+// Fixed number of decimals, rounded half away from zero as displays expect.
+std::string formatFixed(double v, int decimals);
+// Full-string parses; false on anything left over or out of range.
+bool parseInt(std::string_view text, int32_t& out);
+bool parseFloat(std::string_view text, float& out);
+
+}  // namespace tesslar
