@@ -5,6 +5,8 @@
 #include "platform/core/text.hpp"
 #include <stdexcept>
 
+#include "platform/core/prefs.hpp"
+
 namespace tesslar {
 
 std::vector<GameObject*> Scene::rootObjects() const {
@@ -26,6 +28,7 @@ Engine::Engine() {
   first->handle_ = nextSceneHandle_++;
   activeScene_ = first.get();
   scenes_.push_back(std::move(first));
+  prefs_ = makeMemoryStore();
 }
 
 Engine::~Engine() {
@@ -105,6 +108,31 @@ void Engine::finishConstruction(GameObject& root) {
       activateComponent(*o->components_[i]);
     }
   }
+}
+
+void Engine::discardConstructed(GameObject& root) {
+  std::vector<GameObject*> order;
+  std::vector<GameObject*> stack{&root};
+  while (!stack.empty()) {
+    GameObject* o = stack.back();
+    stack.pop_back();
+    order.push_back(o);
+    for (Transform* c : o->transform_.children_) stack.push_back(&c->gameObject());
+  }
+  if (Transform* p = root.transform_.parent_) {
+    auto& sib = p->children_;
+    sib.erase(std::find(sib.begin(), sib.end(), &root.transform_));
+    root.transform_.parent_ = nullptr;
+  }
+  for (auto it = order.rbegin(); it != order.rend(); ++it) {
+    GameObject* o = *it;
+    o->components_.clear();
+    for (auto* list : {&objects_, &templates_})
+      for (auto& slot : *list)
+        if (slot.get() == o) slot.reset();
+  }
+  compactObjects();
+  templates_.erase(std::remove(templates_.begin(), templates_.end(), nullptr), templates_.end());
 }
 
 // ---- lifecycle ---------------------------------------------------------------------------------

@@ -137,6 +137,8 @@ class Engine {
   // For loaders: the object's components wait for finishConstruction on the tree's root.
   GameObject* createObjectDeferred(std::string name, Transform* parent, Scene* scene);
   void finishConstruction(GameObject& root);
+  // Throws away a tree whose construction was never finished, without any callback.
+  void discardConstructed(GameObject& root);
   // Copies a tree; references inside it are remapped to the copy. Lifecycle runs as for a new object.
   GameObject* instantiate(const GameObject& original, Transform* parent = nullptr, bool worldPositionStays = false);
   GameObject* instantiate(const GameObject& original, Vector3 position, Quaternion rotation,

@@ -231,6 +231,9 @@ class GameObject final : public Object {
   Scene* scene() const { return scene_; }
   bool markedForDestroy() const { return markedForDestroy_; }
   bool isTemplate() const { return scene_ == nullptr; }
+  // The id the object has in its scene file ("p1"); empty for objects made at run time.
+  const std::string& fileId() const { return fileId_; }
+  void setFileId(std::string id) { fileId_ = std::move(id); }
   // "A/B/C" from the scene root, as the state dump names run-time objects.
   std::string path() const;
 
@@ -257,6 +260,7 @@ class GameObject final : public Object {
   Engine* engine_;
   Scene* scene_ = nullptr;
   std::string name_;
+  std::string fileId_;
   std::string tag_ = "Untagged";
   int layer_ = 0;
   bool activeSelf_ = true;

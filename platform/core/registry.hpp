@@ -77,6 +77,7 @@ struct FieldInfo {
   std::string refType;       // ComponentRef/AssetRef/ValueRef target type; List/Struct element type name
   FieldKind elementKind = FieldKind::Int;  // List element kind
   VariableUse variableUse = VariableUse::None;
+  std::string defaultJson;   // the constructor default, as JSON text
   std::function<void*(Reflected&)> access;
   const FieldCodec* codec = nullptr;
   void (*remap)(void* field, const RefRemap& map) = nullptr;
@@ -87,12 +88,14 @@ struct TypeInfo {
   std::string nameSpace;   // "Tesslar::Events"; empty for none
   std::string menu;        // "_Tesslar/Envets/G_AddOnEnable"
   bool isAsset = false;
+  bool isStruct = false;   // a plain value type used inside fields and lists
   std::string createMenu;        // assets: "Tesslar/Variables/Create New Integer"
   std::string defaultAssetName;  // assets: "I_New Integer"
   std::string summary;           // one line for the reference
   const TypeInfo* base = nullptr;
   std::function<std::unique_ptr<Component>()> createComponent;
   std::function<std::unique_ptr<Asset>()> createAsset;
+  std::function<std::unique_ptr<Reflected>()> createStruct;
   std::vector<FieldInfo> fields;
   std::vector<MethodInfo> methods;
 

@@ -1,0 +1,50 @@
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/core/prefs.hpp"
+
+namespace tesslar {
+
+void PreferenceStore::setErrorHandler(std::function<void(const std::string&)> handler) {
+  errorHandler_ = std::move(handler);
+}
+
+void PreferenceStore::reportError(const std::string& message) const {
+  if (errorHandler_) {
+    errorHandler_(message);
+  } else {
+    std::fprintf(stderr, "%s\n", message.c_str());
+  }
+}
+
+namespace {
+
+std::filesystem::path homeFolder() {
+  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return home;
+  std::vector<char> buffer(16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr &&
+      found->pw_dir != nullptr) {
+    return found->pw_dir;
+  }
+  return {};
+}
+
+}  // namespace
+
+std::filesystem::path defaultStorePath() {
+  const std::filesystem::path tail = std::filesystem::path("tesslar") / "prefs.sqlite";
+  // A relative XDG_DATA_HOME is invalid and is to be ignored.
+  if (const char* data = std::getenv("XDG_DATA_HOME"); data != nullptr) {
+    const std::filesystem::path base(data);
+    if (base.is_absolute()) return base / tail;
+  }
+  return homeFolder() / ".local" / "share" / tail;
+}
+
+}  // namespace tesslar

@@ -1,0 +1,237 @@
+#include "platform/io/diagnostics.hpp"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "platform/core/text.hpp"
+
+namespace tesslar::json {
+
+std::string formatDiagnostic(const Diagnostic& d) {
+  std::string out = d.file;
+  if (d.position.known()) {
+    out += ':' + formatInt(d.position.line) + ':' + formatInt(d.position.column) + ": ";
+    out += d.pointer.empty() ? "/" : d.pointer;
+    out += ": ";
+  } else {
+    out += ": ";
+    if (!d.pointer.empty()) out += d.pointer + ": ";
+  }
+  if (d.severity == Severity::Warning) out += "warning: ";
+  out += d.message;
+  return out;
+}
+
+// --- Diagnostics ---
+
+void Diagnostics::add(Diagnostic d) { entries_.push_back(std::move(d)); }
+
+void Diagnostics::error(std::string file, Position at, std::string pointer, std::string message) {
+  add({Severity::Error, std::move(file), at, std::move(pointer), std::move(message)});
+}
+
+void Diagnostics::warning(std::string file, Position at, std::string pointer, std::string message) {
+  add({Severity::Warning, std::move(file), at, std::move(pointer), std::move(message)});
+}
+
+bool Diagnostics::addParseErrors(std::string_view file, const Document& doc) {
+  for (const ParseError& e : doc.errors()) error(std::string(file), e.position, e.pointer, e.message);
+  return doc.ok();
+}
+
+void Diagnostics::append(const Diagnostics& other) {
+  entries_.insert(entries_.end(), other.entries_.begin(), other.entries_.end());
+}
+
+std::size_t Diagnostics::errorCount() const {
+  return static_cast<std::size_t>(
+      std::count_if(entries_.begin(), entries_.end(), [](const Diagnostic& d) { return d.severity == Severity::Error; }));
+}
+
+std::vector<Diagnostic> Diagnostics::sorted() const {
+  std::unordered_map<std::string_view, std::size_t> fileRank;
+  for (const Diagnostic& d : entries_) fileRank.emplace(d.file, fileRank.size());
+  std::vector<std::size_t> order(entries_.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    const Diagnostic& x = entries_[a];
+    const Diagnostic& y = entries_[b];
+    auto rx = fileRank.at(x.file);
+    auto ry = fileRank.at(y.file);
+    if (rx != ry) return rx < ry;
+    if (x.position.line != y.position.line) return x.position.line < y.position.line;
+    return x.position.column < y.position.column;
+  });
+  std::vector<Diagnostic> out;
+  out.reserve(order.size());
+  for (std::size_t i : order) out.push_back(entries_[i]);
+  return out;
+}
+
+std::string Diagnostics::format(std::size_t limit) const {
+  std::vector<Diagnostic> all = sorted();
+  std::string out;
+  std::size_t shown = std::min(limit, all.size());
+  for (std::size_t i = 0; i < shown; ++i) {
+    out += formatDiagnostic(all[i]);
+    out += '\n';
+  }
+  if (all.size() > shown) {
+    std::size_t more = all.size() - shown;
+    out += "... and " + formatInt(static_cast<int64_t>(more)) + (more == 1 ? " more problem\n" : " more problems\n");
+  }
+  return out;
+}
+
+// --- Reporter ---
+
+void Reporter::error(const Node& at, std::string message) {
+  sink_.error(file_, at.position(), at.pointer(), std::move(message));
+}
+
+void Reporter::warning(const Node& at, std::string message) {
+  sink_.warning(file_, at.position(), at.pointer(), std::move(message));
+}
+
+void Reporter::errorAtKey(const Member& member, std::string message) {
+  sink_.error(file_, member.keyPosition, member.value.pointer(), std::move(message));
+}
+
+void Reporter::warningAtKey(const Member& member, std::string message) {
+  sink_.warning(file_, member.keyPosition, member.value.pointer(), std::move(message));
+}
+
+void Reporter::expected(const Node& n, std::string_view what) {
+  error(n, "expected " + std::string(what) + ", found " + n.describe());
+}
+
+std::optional<bool> Reporter::getBool(const Node& n) {
+  auto v = n.asBool();
+  if (!v) expected(n, "true or false");
+  return v;
+}
+
+std::optional<int64_t> Reporter::getInt(const Node& n) {
+  if (n.integerOutOfRange()) {
+    error(n, "integer " + std::string(n.integerText()) + " is out of range");
+    return std::nullopt;
+  }
+  auto v = n.asInt();
+  if (!v) expected(n, "an integer");
+  return v;
+}
+
+std::optional<int64_t> Reporter::getInt(const Node& n, int64_t min, int64_t max) {
+  std::string range = "an integer from " + formatInt(min) + " to " + formatInt(max);
+  if (n.integerOutOfRange()) {
+    expected(n, range);
+    return std::nullopt;
+  }
+  auto v = n.asInt();
+  if (!v || *v < min || *v > max) {
+    expected(n, range);
+    return std::nullopt;
+  }
+  return v;
+}
+
+std::optional<double> Reporter::getDouble(const Node& n) {
+  auto v = n.asDouble();
+  if (!v) expected(n, "a number");
+  return v;
+}
+
+std::optional<std::string_view> Reporter::getString(const Node& n) {
+  auto v = n.asString();
+  if (!v) expected(n, "a string");
+  return v;
+}
+
+const Node* Reporter::getArray(const Node& n) {
+  if (n.isArray()) return &n;
+  expected(n, "an array");
+  return nullptr;
+}
+
+const Node* Reporter::getObject(const Node& n) {
+  if (n.isObject()) return &n;
+  expected(n, "an object");
+  return nullptr;
+}
+
+const Node* Reporter::require(const Node& object, std::string_view key) {
+  if (!object.isObject()) {
+    expected(object, "an object");
+    return nullptr;
+  }
+  const Node* v = object.find(key);
+  if (v == nullptr) error(object, "missing member " + quote(key));
+  return v;
+}
+
+std::size_t Reporter::rejectUnknownMembers(const Node& object, std::span<const std::string_view> known,
+                                           std::string_view what) {
+  std::size_t count = 0;
+  for (const Member& m : object.members()) {
+    if (std::find(known.begin(), known.end(), m.key) != known.end()) continue;
+    errorAtKey(m, "unknown " + std::string(what) + " " + quote(m.key) + didYouMean(m.key, known));
+    ++count;
+  }
+  return count;
+}
+
+// --- suggestions ---
+
+namespace {
+char fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+constexpr std::size_t kLongestWord = 256;  // longer words are not names; skip the quadratic work
+}  // namespace
+
+std::size_t editDistance(std::string_view a, std::string_view b, bool ignoreCase) {
+  auto same = [ignoreCase](char x, char y) { return ignoreCase ? fold(x) == fold(y) : x == y; };
+  // Three rows of the dynamic-programming table: two back for transpositions.
+  std::vector<std::size_t> before(b.size() + 1), previous(b.size() + 1), current(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) previous[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    current[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      std::size_t cost = same(a[i - 1], b[j - 1]) ? 0 : 1;
+      std::size_t d = std::min({previous[j] + 1, current[j - 1] + 1, previous[j - 1] + cost});
+      if (i > 1 && j > 1 && same(a[i - 1], b[j - 2]) && same(a[i - 2], b[j - 1])) d = std::min(d, before[j - 2] + 1);
+      current[j] = d;
+    }
+    std::swap(before, previous);
+    std::swap(previous, current);
+  }
+  return previous[b.size()];
+}
+
+namespace detail {
+
+// Two edits turn any very short word into many others, so those get one.
+Suggester::Suggester(std::string_view word)
+    : word_(word), limit_(word.size() <= 3 ? 1 : std::max<std::size_t>(2, word.size() / 3)) {}
+
+void Suggester::offer(std::string_view candidate) {
+  if (candidate == word_) exact_ = true;
+  if (exact_ || candidate.empty() || word_.size() > kLongestWord || candidate.size() > kLongestWord) return;
+  std::size_t lengthGap = candidate.size() > word_.size() ? candidate.size() - word_.size() : word_.size() - candidate.size();
+  if (lengthGap > limit_) return;
+  std::size_t folded = editDistance(word_, candidate, true);
+  if (folded > limit_ || folded >= std::max(word_.size(), candidate.size())) return;
+  std::size_t exact = editDistance(word_, candidate, false);
+  if (found_ && (folded > bestFolded_ || (folded == bestFolded_ && exact >= bestExact_))) return;
+  found_ = true;
+  best_ = std::string(candidate);
+  bestFolded_ = folded;
+  bestExact_ = exact;
+}
+
+std::optional<std::string> Suggester::best() const {
+  if (!found_ || exact_) return std::nullopt;
+  return best_;
+}
+
+}  // namespace detail
+
+}  // namespace tesslar::json
