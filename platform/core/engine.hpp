@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/core/clock.hpp"
 #include "platform/core/game_object.hpp"
 #include "platform/core/log.hpp"
 #include "platform/core/registry.hpp"
@@ -108,6 +109,9 @@ class Engine {
   Scheduler& scheduler() { return scheduler_; }
   PreferenceStore& prefs();
   void setPrefs(std::shared_ptr<PreferenceStore> store) { prefs_ = std::move(store); }
+  // The device's local date and time (the runner fixes it).
+  const DeviceClock& clock() const { return *clock_; }
+  void setClock(std::shared_ptr<DeviceClock> clock) { clock_ = std::move(clock); }
   Vector2 screenSize() const { return screen_; }
   void setScreenSize(Vector2 size) { screen_ = size; }
   // Any other service by type (physics world, input state, haptics, analytics, clock …).
@@ -209,6 +213,7 @@ class Engine {
   Random random_;
   Scheduler scheduler_;
   std::shared_ptr<PreferenceStore> prefs_;
+  std::shared_ptr<DeviceClock> clock_ = std::make_shared<DeviceClock>();
   Vector2 screen_{1080, 1920};
   std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
   std::vector<std::unique_ptr<EngineSystem>> systems_;

@@ -1,0 +1,20 @@
+#include "app/type_list.hpp"
+
+#include "platform/io/platform_types.hpp"
+
+namespace tesslar {
+
+void registerAllTypes(Registry& registry) {
+  // Engine layer first: kit and game types name its components in their fields.
+  registerCoreTypes(registry);
+}
+
+void ensureAllTypesRegistered() {
+  static bool done = [] {
+    registerAllTypes(Registry::global());
+    return true;
+  }();
+  (void)done;
+}
+
+}  // namespace tesslar
