@@ -47,9 +47,13 @@ PreferenceStore& Engine::prefs() {
   return *prefs_;
 }
 
-EngineSystem& Engine::addSystem(std::unique_ptr<EngineSystem> system) {
-  systems_.push_back(std::move(system));
-  return *systems_.back();
+EngineSystem& Engine::addSystem(std::unique_ptr<EngineSystem> system, bool first) {
+  EngineSystem& ref = *system;
+  if (first)
+    systems_.insert(systems_.begin(), std::move(system));
+  else
+    systems_.push_back(std::move(system));
+  return ref;
 }
 
 // ---- object creation ---------------------------------------------------------------------------

@@ -126,8 +126,8 @@ class Engine {
     services_[std::type_index(typeid(S))] = std::move(s);
     return ref;
   }
-  // Systems run in the order added.
-  EngineSystem& addSystem(std::unique_ptr<EngineSystem> system);
+  // Systems run in the order added; `first` puts one before all others (the runner's script).
+  EngineSystem& addSystem(std::unique_ptr<EngineSystem> system, bool first = false);
   template <class S>
   S* system() const {
     for (auto& s : systems_)

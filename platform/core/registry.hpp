@@ -81,6 +81,8 @@ struct FieldInfo {
   std::function<void*(Reflected&)> access;
   const FieldCodec* codec = nullptr;
   void (*remap)(void* field, const RefRemap& map) = nullptr;
+  // Value references: the shared variable behind the field, or nullptr.
+  Asset* (*variableOf)(void* field) = nullptr;
 };
 
 struct TypeInfo {

@@ -15,7 +15,6 @@ namespace {
 constexpr std::size_t kIndexFrom = 16;  // objects this large get a hash index for duplicate checks
 
 bool isJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-bool isNumberChar(char c) { return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E'; }
 bool isWordChar(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'; }
 
 std::string indexText(std::size_t i) {
@@ -135,15 +134,19 @@ class Builder {
     return scalar(std::move(n), consumed_);
   }
   bool number_integer(int64_t v) {
-    Node n(Kind::Integer, valueStart());
+    std::size_t start = tokenStart();
+    Node n(Kind::Integer, cursor_.at(start));
     n.int_ = v;
     n.double_ = static_cast<double>(v);
-    return scalar(std::move(n), numberEnd());
+    // The text is the sign and the digits of the value: JSON has no "+" and no leading zeros.
+    uint64_t magnitude = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+    std::size_t sign = start < text_.size() && text_[start] == '-' ? 1 : 0;
+    return scalar(std::move(n), start + sign + digitCount(magnitude));
   }
   bool number_unsigned(uint64_t v) {
     std::size_t start = tokenStart();
     Node n(Kind::Integer, cursor_.at(start));
-    std::size_t end = numberEnd();
+    std::size_t end = start + digitCount(v);
     n.double_ = static_cast<double>(v);
     if (v <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {
       n.int_ = static_cast<int64_t>(v);
@@ -155,7 +158,8 @@ class Builder {
     return scalar(std::move(n), end);
   }
   bool number_float(double v, const std::string& raw) {
-    Node n(Kind::Float, valueStart());
+    std::size_t start = tokenStart();
+    Node n(Kind::Float, cursor_.at(start));
     n.double_ = v;
     if (raw.find_first_of(".eE") == std::string::npos) {
       // Digits only, yet too large for 64 bits: an integer out of range, not a float.
@@ -164,7 +168,7 @@ class Builder {
       n.int_ = v < 0 ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
       n.heap_ = raw;
     }
-    return scalar(std::move(n), numberEnd());
+    return scalar(std::move(n), start + raw.size());  // raw holds every character of the number
   }
   bool string(std::string& v) {
     Node n(Kind::String, valueStart());
@@ -234,10 +238,12 @@ class Builder {
   }
   Position valueStart() { return cursor_.at(tokenStart()); }
 
-  // The lexer reads one byte past a number unless the number ends the text.
-  std::size_t numberEnd() const {
-    if (consumed_ == text_.size() && consumed_ > 0 && isNumberChar(text_[consumed_ - 1])) return consumed_;
-    return consumed_ - 1;
+  // (The lexer reads one byte past a number, unless the number ends the text; so a number's end
+  // comes from its own text, not from how far the lexer has read.)
+  static std::size_t digitCount(uint64_t v) {
+    std::size_t count = 1;
+    for (; v >= 10; v /= 10) ++count;
+    return count;
   }
 
   bool countValue(Position at) {
@@ -392,12 +398,20 @@ class Builder {
     const bool documentDone = root_ && stack_.empty();
     const std::size_t badByte = errorEnd > 0 ? errorEnd - 1 : 0;
 
+    if (!lexical && start < n && start == lastEnd_ && start > 0 && text_[start - 1] == '0' && text_[start] >= '0' &&
+        text_[start] <= '9') {
+      // The lexer reads "01" as the numbers 0 and 1.
+      std::size_t zero = start - 1;
+      if (zero > 0 && text_[zero - 1] == '-') --zero;
+      fail(ErrorKind::Syntax, cursor_.at(zero), location(false), "a number may not start with a leading zero");
+      return;
+    }
     if (documentDone && start < n && (!lexical || lexMessage == "invalid literal")) {
       std::string what2 = lexical ? describeWord(start) : describeToken(start, errorEnd);
       fail(ErrorKind::Syntax, cursor_.at(start), "", "unexpected " + what2 + " after the end of the document");
       return;
     }
-    if ((lexical && badByte >= n) || (!lexical && start >= n)) {
+    if (start >= n || (lexical && badByte >= n)) {
       std::string message;
       if (!root_ && stack_.empty() && start >= n) {
         message = "the file is empty; expected a JSON value";
@@ -500,6 +514,9 @@ bool hasChildren(const std::variant<std::monostate, std::string, std::vector<Nod
   return false;
 }
 }  // namespace
+
+Node::Node() = default;
+Node::Node(Kind kind, Position position) : kind_(kind), position_(position) {}
 
 Node::~Node() {
   if (!hasChildren(heap_)) return;

@@ -99,8 +99,8 @@ class Node {
  private:
   friend class detail::Builder;
   friend class Document;
-  Node() = default;
-  Node(Kind kind, Position position) : kind_(kind), position_(position) {}
+  Node();
+  Node(Kind kind, Position position);
 
   using Heap = std::variant<std::monostate, std::string, std::vector<Node>, std::vector<Member>>;
 

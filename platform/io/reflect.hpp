@@ -474,6 +474,8 @@ class TypeBuilder {
       using Var = std::remove_pointer_t<decltype(E::variable)>;
       if (TypeOf<Var>::info) f.refType = TypeOf<Var>::info->name;
       f.variableUse = VariableUse::ReadsWrites;
+      if constexpr (std::is_same_v<E, F>)
+        f.variableOf = [](void* field) -> Asset* { return static_cast<F*>(field)->variable; };
     }
     f.access = [member](Reflected& r) -> void* { return &(static_cast<T&>(r).*member); };
     f.codec = detail::codecFor<F>();

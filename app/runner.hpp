@@ -1,0 +1,29 @@
+#pragma once
+// The headless runner: a project, a start scene, frames of fixed length, a scripted input, a dump.
+#include <cstdint>
+#include <iosfwd>
+#include <optional>
+#include <string>
+
+namespace tesslar {
+
+struct RunOptions {
+  std::string projectDir;
+  std::string scene;  // build index or scene name; empty: 0
+  std::optional<int64_t> frames;
+  std::optional<double> seconds;
+  double fps = 60;
+  std::string inputFile;
+  std::string prefsFile;
+  std::optional<uint64_t> seed;
+  std::string clock;   // ISO-8601 local date and time
+  std::string screen;  // "WxH"
+  std::string dumpFile;  // "-" for standard output
+  std::string screenshotFile;
+};
+
+// Exit codes: 0 ran; 2 usage; 3 the project, a scene or the input could not be loaded;
+// 4 the preference store file cannot be used; 1 any other failure.
+int runProject(const RunOptions& options, std::ostream& out, std::ostream& err);
+
+}  // namespace tesslar
