@@ -232,17 +232,21 @@ void Engine::compactList(List list) {
   holes_[list] = 0;
 }
 
-void Engine::runList(List list, void (Component::*callback)()) {
-  auto& v = lists_[list];
-  iterating_[list] = true;
+template <Engine::List L>
+void Engine::runList() {
+  auto& v = lists_[L];
+  iterating_[L] = true;
   // Components enabled during the pass join at the end and wait for the next frame.
   const size_t n = v.size();
   for (size_t i = 0; i < n; ++i) {
     Component* c = v[i];
-    if (c && c->started_) (c->*callback)();
+    if (!c || !c->started_) continue;
+    if constexpr (L == kUpdate) c->Update();
+    else if constexpr (L == kLate) c->LateUpdate();
+    else c->FixedUpdate();
   }
-  iterating_[list] = false;
-  compactList(list);
+  iterating_[L] = false;
+  compactList(L);
 }
 
 void Engine::runStarts() {
@@ -555,7 +559,7 @@ void Engine::runPhysics() {
     time_.inFixedStep = true;
     time_.fixedTime += step;
     for (auto& s : systems_) s->prePhysicsStep();
-    runList(kFixed, &Component::FixedUpdate);
+    runList<kFixed>();
     for (auto& s : systems_) s->physicsStep(step);
     time_.inFixedStep = false;
     physicsAccumulator_ -= step;
@@ -578,10 +582,10 @@ void Engine::step(double dt) {
   runPhysics();
   for (auto& s : systems_) s->input();
   runStarts();
-  runList(kUpdate, &Component::Update);
+  runList<kUpdate>();
   scheduler_.run(time_.time);
   for (auto& s : systems_) s->tweens();
-  runList(kLate, &Component::LateUpdate);
+  runList<kLate>();
   for (auto& s : systems_) s->draw();
 
   // End of frame: timed destroys that came due, destruction, then a requested scene load.

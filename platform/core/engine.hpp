@@ -194,7 +194,8 @@ class Engine {
   enum List { kUpdate = 0, kLate = 1, kFixed = 2 };
   void addToLists(Component& c);
   void removeFromLists(Component& c);
-  void runList(List list, void (Component::*callback)());
+  template <List L>
+  void runList();
   void compactList(List list);
   void runStarts();
   void processDestroys();
