@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Installs what the build needs, builds the release, and runs the main job: the bundled examples
+# played headless (the game window and the auto-playing demo join as they land).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh
+cmake --preset release > /dev/null
+cmake --build --preset release -j "$(nproc)"
+tesslar=build/release/app/tesslar
+shopt -s nullglob
+examples=(examples/*/)
+for dir in "${examples[@]}"; do
+  echo "== $dir"
+  "$tesslar" validate "$dir"
+  "$tesslar" run "$dir" --seconds 3 --prefs "$(mktemp -u)" --dump /dev/null
+done
+echo "main: ${#examples[@]} examples ran"

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs what the build needs, builds, and runs every test: the default build, then the same
+# tests under AddressSanitizer and UndefinedBehaviorSanitizer, then the fuzzers' seed corpora.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/deps.sh
+jobs=$(nproc)
+
+echo "== default build"
+cmake --preset default > /dev/null
+cmake --build --preset default -j "$jobs"
+ctest --preset default -j "$jobs"
+
+echo "== sanitizer build (ASan + UBSan)"
+cmake --preset debug > /dev/null
+cmake --build --preset debug -j "$jobs"
+ctest --preset debug -j "$jobs"
+
+if [ "${TESSLAR_SKIP_FUZZ:-0}" != 1 ]; then
+  echo "== fuzzers: seed corpora and a short run each"
+  for src in fuzz/*_fuzz.cpp; do
+    bash fuzz/run.sh "$(basename "$src" .cpp)" "${TESSLAR_FUZZ_SECONDS:-30}"
+  done
+fi
