@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "app/commands.hpp"
+#include "app/runner.hpp"
+
+using namespace tesslar;
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+
+namespace {
+
+std::string project(const char* name) { return std::string(TESSLAR_TEST_DIR) + "/projects/" + name; }
+
+struct Result {
+  int code;
+  std::string out, err;
+  json dump() const { return json::parse(out); }
+};
+
+Result run(RunOptions o) {
+  std::ostringstream out, err;
+  int code = runProject(o, out, err);
+  return {code, out.str(), err.str()};
+}
+
+const json* object(const json& objects, const std::string& id) {
+  for (const json& o : objects)
+    if (o.value("id", "") == id) return &o;
+  return nullptr;
+}
+
+TEST(Runner, InputScriptDrivesActiveFlagsAndTheDumpShowsTransforms) {
+  RunOptions o;
+  o.projectDir = project("toggle");
+  o.inputFile = project("toggle") + "/input.json";
+  o.frames = 120;
+  o.dumpFile = "-";
+  Result r = run(o);
+  ASSERT_EQ(r.code, 0) << r.err;
+  json d = r.dump();
+  EXPECT_EQ(d["frame"], 120);
+  EXPECT_EQ(d["time"], 2);
+  EXPECT_EQ(d["timeScale"], 0.5);
+  EXPECT_EQ(d["activeScene"], json({{"index", 0}, {"name", "main"}}));
+  const json* a = object(d["objects"], "a");
+  const json* b = object(d["objects"], "b");
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ((*a)["active"], false);
+  EXPECT_EQ((*b)["active"], true);
+  EXPECT_EQ((*b)["activeInHierarchy"], false);
+  EXPECT_EQ((*b)["path"], "A/B");
+  EXPECT_EQ((*b)["layer"], 8);
+  // B sits 2 ahead of A, and A faces +x.
+  EXPECT_EQ((*b)["position"], json::parse("[3, 2, 3]"));
+  EXPECT_EQ((*b)["localPosition"], json::parse("[0, 0, 2]"));
+  EXPECT_EQ((*b)["rotation"], json::parse("[0, 90, 0]"));
+  ASSERT_EQ(d["snapshots"].size(), 1u);
+  const json& s = d["snapshots"][0];
+  EXPECT_EQ(s["label"], "b-on");
+  EXPECT_EQ(s["frame"], 30);
+  EXPECT_EQ((*object(s["objects"], "b"))["activeInHierarchy"], true);
+}
+
+TEST(Runner, SameInputGivesTheSameDumpByteForByte) {
+  RunOptions o;
+  o.projectDir = project("toggle");
+  o.inputFile = project("toggle") + "/input.json";
+  o.dumpFile = "-";
+  EXPECT_EQ(run(o).out, run(o).out);
+}
+
+TEST(Runner, StartSceneByName) {
+  RunOptions o;
+  o.projectDir = project("toggle");
+  o.scene = "second";
+  o.frames = 1;
+  o.dumpFile = "-";
+  Result r = run(o);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.dump()["activeScene"]["index"], 1);
+}
+
+struct ExitCase {
+  const char* name;
+  std::function<void(RunOptions&, const fs::path& tmp)> setup;
+  int code;
+  const char* message;
+};
+
+class RunnerErrors : public ::testing::TestWithParam<ExitCase> {};
+
+TEST_P(RunnerErrors, OneClearMessageAndADistinctCode) {
+  fs::path tmp = fs::temp_directory_path() / ("tesslar-runner-" + std::to_string(::getpid()));
+  fs::create_directories(tmp);
+  RunOptions o;
+  o.projectDir = project("toggle");
+  o.frames = 70;
+  GetParam().setup(o, tmp);
+  Result r = run(o);
+  EXPECT_EQ(r.code, GetParam().code) << r.err;
+  EXPECT_NE(r.err.find(GetParam().message), std::string::npos) << r.err;
+  fs::remove_all(tmp);
+}
+
+void script(RunOptions& o, const fs::path& tmp, const std::string& text) {
+  std::ofstream(tmp / "in.json") << text;
+  o.inputFile = (tmp / "in.json").string();
+}
+
+const ExitCase kExitCases[] = {
+    {"BadFps", [](RunOptions& o, const fs::path&) { o.fps = 0; }, 2, "--fps must be above 0"},
+    {"BadScreen", [](RunOptions& o, const fs::path&) { o.screen = "wide"; }, 2, "--screen must be WIDTHxHEIGHT"},
+    {"BadClock", [](RunOptions& o, const fs::path&) { o.clock = "noon"; }, 2, "--clock must be a local date"},
+    {"SceneOutOfBuild", [](RunOptions& o, const fs::path&) { o.scene = "5"; }, 2, "outside the build"},
+    {"MissingProject", [](RunOptions& o, const fs::path& t) { o.projectDir = (t / "nope").string(); }, 3,
+     "not a project directory"},
+    {"MissingInput", [](RunOptions& o, const fs::path& t) { o.inputFile = (t / "none.json").string(); }, 3,
+     "the file does not exist"},
+    {"UnknownEventType", [](RunOptions& o, const fs::path& t) { script(o, t, R"([{"t": 0, "type": "pointer_dwn"}])"); },
+     3, "unknown event type \"pointer_dwn\" (did you mean \"pointer_down\"?)"},
+    {"UnknownTarget",
+     [](RunOptions& o, const fs::path& t) {
+       script(o, t, R"([{"t": 0, "type": "snapshot", "label": "x"}, {"t": 1, "type": "set_active", "target": "nobody", "value": true}])");
+     },
+     3, "in.json:1:87: event 1: no object with id or path \"nobody\""},
+    {"BadPrefsFile",
+     [](RunOptions& o, const fs::path& t) {
+       std::ofstream(t / "prefs.db") << "this is not a store";
+       o.prefsFile = (t / "prefs.db").string();
+     },
+     4, "prefs.db"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, RunnerErrors, ::testing::ValuesIn(kExitCases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST(Validate, NamesEveryMistakeWithItsLine) {
+  std::ostringstream out, err;
+  EXPECT_EQ(validateProject(project("three-mistakes"), out, err), 3);
+  std::string e = err.str();
+  EXPECT_NE(e.find("scenes/main.scene.json:2:35: /objects/0/tag: unknown tag \"Plyer\""), std::string::npos) << e;
+  EXPECT_NE(e.find("scenes/main.scene.json:3:10: /objects/1/id: duplicate id \"a\""), std::string::npos) << e;
+  EXPECT_NE(e.find("scenes/main.scene.json:4:44: /objects/2/position/1: expected a number"), std::string::npos) << e;
+  EXPECT_NE(e.find("3 problems"), std::string::npos) << e;
+}
+
+TEST(Validate, AGoodProjectPasses) {
+  std::ostringstream out, err;
+  EXPECT_EQ(validateProject(project("toggle"), out, err), 0) << err.str();
+  EXPECT_NE(out.str().find("2 scenes"), std::string::npos);
+}
+
+}  // namespace
