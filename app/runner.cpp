@@ -434,6 +434,15 @@ bool parseScreen(const std::string& s, Vector2& out) {
 
 }  // namespace
 
+bool checkInputScript(const std::string& file, const std::string& text, std::string& problems) {
+  json::Document doc;
+  json::Diagnostics diags;
+  std::vector<ScriptEvent> events;
+  bool ok = readScript(file, text, doc, events, diags);
+  problems = diags.format();
+  return ok;
+}
+
 int runProject(const RunOptions& o, std::ostream& out, std::ostream& err) {
   ensureAllTypesRegistered();
   if (!(o.fps > 0 && o.fps <= 10000)) {

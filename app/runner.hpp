@@ -26,4 +26,7 @@ struct RunOptions {
 // 4 the preference store file cannot be used; 1 any other failure.
 int runProject(const RunOptions& options, std::ostream& out, std::ostream& err);
 
+// Reads an input script and checks every event's form; the problems go to `problems`, one a line.
+bool checkInputScript(const std::string& file, const std::string& text, std::string& problems);
+
 }  // namespace tesslar

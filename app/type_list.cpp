@@ -1,5 +1,7 @@
 #include "app/type_list.hpp"
 
+#include "kit/core/register.hpp"
+#include "kit/values/register.hpp"
 #include "platform/io/platform_types.hpp"
 
 namespace tesslar {
@@ -7,6 +9,8 @@ namespace tesslar {
 void registerAllTypes(Registry& registry) {
   // Engine layer first: kit and game types name its components in their fields.
   registerCoreTypes(registry);
+  Tesslar::registerKitCoreTypes(registry);
+  Tesslar::registerKitValueTypes(registry);
 }
 
 void ensureAllTypesRegistered() {
