@@ -3,12 +3,14 @@
 #include "kit/core/register.hpp"
 #include "kit/values/register.hpp"
 #include "platform/io/platform_types.hpp"
+#include "platform/render/render_components.hpp"
 
 namespace tesslar {
 
 void registerAllTypes(Registry& registry) {
   // Engine layer first: kit and game types name its components in their fields.
   registerCoreTypes(registry);
+  registerRenderTypes(registry);
   Tesslar::registerKitCoreTypes(registry);
   Tesslar::registerKitValueTypes(registry);
 }

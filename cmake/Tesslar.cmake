@@ -3,7 +3,7 @@ add_library(tesslar_warnings INTERFACE)
 target_compile_options(tesslar_warnings INTERFACE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
                        -Wold-style-cast -Wcast-align -Woverloaded-virtual
                        # GCC 12 reports std::string concatenation at -O3 (a known false positive).
-                       -Wno-restrict)
+                       $<$<CXX_COMPILER_ID:GNU>:-Wno-restrict>)
 if(TESSLAR_WERROR)
   target_compile_options(tesslar_warnings INTERFACE -Werror)
 endif()
@@ -14,7 +14,8 @@ endif()
 # Fuzzing (clang only): every library gets coverage and sanitizer instrumentation; the targets in
 # fuzz/ add libFuzzer's main.
 if(TESSLAR_FUZZ)
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
+                      -Wno-unknown-warning-option)  # clang: the warning list names GCC-only warnings
   add_link_options(-fsanitize=address,undefined)
 endif()
 
