@@ -335,8 +335,10 @@ int printEvents(const std::string& dir, bool asJson, std::ostream& out, std::ost
     sceneJson["variables"] = varsJson;
     sceneJson["objects"] = objectsJson;
     scenesJson.push_back(sceneJson);
+    std::vector<Ref<GameObject>> roots;
     for (GameObject* o : objects)
-      if (!o->transform().parent()) engine.destroy(o);
+      if (!o->transform().parent()) roots.emplace_back(o);
+    for (auto& r : roots) engine.destroy(r.get());
   }
   if (asJson)
     out << OJ{{"scenes", scenesJson}}.dump(2) << "\n";

@@ -540,7 +540,7 @@ bool Engine::performLoad(int buildIndex, LoadSceneMode mode) {
   }
   sceneLoads_.push_back({time_.frameCount, buildIndex, mode});
   bool ok = builder_ ? builder_(*this, buildIndex, *s) : true;
-  for (auto& sys : systems_) sys->sceneLoaded(*s);
+  for (size_t si = 0; si < systems_.size(); ++si) systems_[si]->sceneLoaded(*s);
   return ok;
 }
 
@@ -558,9 +558,9 @@ void Engine::runPhysics() {
     }
     time_.inFixedStep = true;
     time_.fixedTime += step;
-    for (auto& s : systems_) s->prePhysicsStep();
+    for (size_t si = 0; si < systems_.size(); ++si) systems_[si]->prePhysicsStep();
     runList<kFixed>();
-    for (auto& s : systems_) s->physicsStep(step);
+    for (size_t si = 0; si < systems_.size(); ++si) systems_[si]->physicsStep(step);
     time_.inFixedStep = false;
     physicsAccumulator_ -= step;
     ++steps;
@@ -578,15 +578,15 @@ void Engine::step(double dt) {
   time_.unscaledTime += dt;
   time_.time += time_.deltaTime;
 
-  for (auto& s : systems_) s->beginFrame();
+  for (size_t si = 0; si < systems_.size(); ++si) systems_[si]->beginFrame();
   runPhysics();
-  for (auto& s : systems_) s->input();
+  for (size_t si = 0; si < systems_.size(); ++si) systems_[si]->input();
   runStarts();
   runList<kUpdate>();
   scheduler_.run(time_.time);
-  for (auto& s : systems_) s->tweens();
+  for (size_t si = 0; si < systems_.size(); ++si) systems_[si]->tweens();
   runList<kLate>();
-  for (auto& s : systems_) s->draw();
+  for (size_t si = 0; si < systems_.size(); ++si) systems_[si]->draw();
 
   // End of frame: timed destroys that came due, destruction, then a requested scene load.
   if (!timedDestroys_.empty()) {
@@ -603,7 +603,7 @@ void Engine::step(double dt) {
   processDestroys();
   processSceneLoads();
   inFrame_ = false;
-  for (auto& s : systems_) s->endFrame();
+  for (size_t si = 0; si < systems_.size(); ++si) systems_[si]->endFrame();
 }
 
 void Engine::stepFrames(int frames, double dt) {

@@ -665,9 +665,12 @@ bool validateFile(Engine& engine, const Project& project, const AssetDatabase& a
   } else {
     Scene* scratch = &engine.activeScene();
     ok = build.buildScene(path, scratch);
-    if (ok)  // validation keeps nothing: the scene's objects go again, with their callbacks
+    if (ok) {  // validation keeps nothing: the scene's objects go again, with their callbacks
+      std::vector<Ref<GameObject>> roots;
       for (GameObject* o : engine.sceneObjects())
-        if (o->scene() == scratch && !o->transform().parent()) engine.destroy(o);
+        if (o->scene() == scratch && !o->transform().parent()) roots.emplace_back(o);
+      for (auto& r : roots) engine.destroy(r.get());
+    }
   }
   diags.append(local);
   return ok;

@@ -18,6 +18,9 @@ struct Tweens::Extra {
 
 namespace {
 
+// Frame times summed in binary miss round numbers by an ulp or so: 10 × 0.01 < 0.1.
+constexpr double kTimeSlack = 1e-9;
+
 float lerpExact(float a, float b, double f) {
   if (f == 0) return a;
   if (f == 1) return b;
@@ -53,6 +56,7 @@ TweenId Tweens::begin(Item item, double duration, TweenOptions& options) {
   item.loops = options.loops > 0 ? options.loops : 0;
   item.delay = options.delay > 0 ? options.delay : 0;
   item.duration = duration > 0 ? duration : 0;
+  item.rate = duration > 0 ? 1 / duration : 0;
   item.frame = frame_;
   if (options.onComplete) {
     if (!item.extra) item.extra = std::make_unique<Extra>();
@@ -243,18 +247,18 @@ void Tweens::apply(Item& item, double f) {
 
 bool Tweens::run(Item& item) {
   if (item.state == State::Waiting) {
-    if (item.elapsed < item.delay) return false;
+    if (item.elapsed < item.delay - kTimeSlack) return false;
     capture(item);
     item.state = State::Running;
   }
-  const double local = item.elapsed - item.delay;
-  if (item.duration == 0 || (item.loops > 0 && local >= item.duration * item.loops)) {
+  const double local = std::max(0.0, item.elapsed - item.delay);
+  if (item.duration == 0 || (item.loops > 0 && local >= item.duration * item.loops - kTimeSlack)) {
     // The last pass's end: the start for punch, shake and an even ping-pong count.
     bool atStart = endsAtStart(item.ease) || (item.pingPong && item.loops > 0 && item.loops % 2 == 0);
     apply(item, atStart ? 0.0 : 1.0);
     return true;
   }
-  const double passes = local / item.duration;
+  const double passes = local * item.rate;
   const double pass = std::floor(passes);
   const double t = passes - pass;
   const bool backwards = item.pingPong && std::fmod(pass, 2.0) == 1.0;
@@ -272,11 +276,30 @@ void Tweens::finish(size_t index) {
   if (done) done();
 }
 
+// The common case, a local move in mid-pass, without the calls of the general path.
+inline bool Tweens::runMove(Item& item) {
+  const double local = item.elapsed - item.delay;
+  if (item.state != State::Running || item.pingPong || local < 0 ||
+      (item.loops > 0 && local >= item.duration * item.loops - kTimeSlack) || item.duration == 0)
+    return run(item);
+  const double passes = local * item.rate;
+  const double f = easeValue(item.ease, passes - std::floor(passes));
+  item.transform->setLocalPosition(lerpExact(item.from, item.to, f));
+  return false;
+}
+
 void Tweens::advance(double deltaTime, double unscaledDeltaTime) {
   advancing_ = true;
   // Tweens started by callbacks during this pass wait for the next frame.
   const size_t n = items_.size();
+  constexpr size_t kAhead = 8;
   for (size_t i = 0; i < n; ++i) {
+    // Transforms lie scattered on the heap: ask for the ones a few tweens ahead early.
+    if (i + kAhead < n && items_[i + kAhead].transform) {
+      const char* next = reinterpret_cast<const char*>(items_[i + kAhead].transform);
+      __builtin_prefetch(next);
+      __builtin_prefetch(next + 64);
+    }
     Item& item = items_[i];
     if (item.state == State::Done || item.frame == frame_) continue;
     if (!alive(item)) {
@@ -286,7 +309,8 @@ void Tweens::advance(double deltaTime, double unscaledDeltaTime) {
       continue;
     }
     item.elapsed += item.realTime ? unscaledDeltaTime : deltaTime;
-    if (run(item) && items_[i].state != State::Done) finish(i);
+    const bool ended = item.kind == Kind::LocalPosition ? runMove(item) : run(item);
+    if (ended && items_[i].state != State::Done) finish(i);
   }
   advancing_ = false;
   compact();

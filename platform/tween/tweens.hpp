@@ -92,6 +92,7 @@ class Tweens {
     double elapsed = 0;
     double delay = 0;
     double duration = 0;
+    double rate = 0;  // 1 / duration
     Vector3 from, to;
     std::unique_ptr<Extra> extra;  // callbacks, properties, path: what a transform tween does not need
   };
@@ -103,6 +104,7 @@ class Tweens {
   void apply(Item& item, double f);
   // Runs the tween to `elapsed`; returns true when it has ended.
   bool run(Item& item);
+  bool runMove(Item& item);
   void finish(size_t index);
   Item* find(TweenId id);
   const Item* find(TweenId id) const;
