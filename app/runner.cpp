@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "app/cli.hpp"
+#include "app/services.hpp"
 #include "app/state_dump.hpp"
 #include "app/type_list.hpp"
 #include "platform/core/input_feed.hpp"
@@ -480,6 +481,7 @@ int runProject(const RunOptions& o, std::ostream& out, std::ostream& err) {
     err << "[" << e.frame << "] " << logLevelName(e.level) << ": " << e.text << "\n";
   });
   engine.setService(std::make_shared<RunRecords>());
+  installEngineSystems(engine);
   if (o.seed) engine.random().setSeed(*o.seed);
   if (!o.screen.empty()) engine.setScreenSize(screen);
   if (clockStart) engine.setClock(std::make_shared<FixedClock>(*clockStart, &engine.time().unscaledTime));
