@@ -6,6 +6,7 @@
 // with no position (a file that cannot be read) prints as "file: message".
 // Warnings print with "warning: " before the message and do not fail a load.
 #include <cstddef>
+#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>

@@ -403,7 +403,7 @@ class Builder {
       // The lexer reads "01" as the numbers 0 and 1.
       std::size_t zero = start - 1;
       if (zero > 0 && text_[zero - 1] == '-') --zero;
-      fail(ErrorKind::Syntax, cursor_.at(zero), location(false), "a number may not start with a leading zero");
+      fail(ErrorKind::Syntax, cursor_.at(zero), location(false), "leading zeros are not allowed in numbers");
       return;
     }
     if (documentDone && start < n && (!lexical || lexMessage == "invalid literal")) {

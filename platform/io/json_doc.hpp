@@ -131,6 +131,8 @@ enum class ErrorKind : uint8_t {
 
 struct ParseError {
   ErrorKind kind = ErrorKind::Syntax;
+  // The start of the offending token (or of the comma, for a trailing one), the offending byte
+  // inside a string or number, or the end of the text when it is cut short.
   Position position;
   std::string pointer;  // where in the tree the problem is, as far as the tree was read
   std::string message;
