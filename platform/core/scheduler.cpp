@@ -34,7 +34,10 @@ bool Scheduler::stale(const Entry& e) const {
 
 void Scheduler::run(double now) {
   const uint64_t passStart = nextSeq_;
-  while (!heap_.empty() && heap_.front().due <= now) {
+  // Frame times are sums of binary fractions: a call due at 0.1 s must not wait for the frame
+  // after the one that ends at 0.1 s because six 1/60 s steps add up to 0.09999….
+  const double dueBy = now + 1e-9;
+  while (!heap_.empty() && heap_.front().due <= dueBy) {
     Entry e = pop();
     if (stale(e)) continue;
     if (e.seq >= passStart) {

@@ -290,6 +290,12 @@ struct FieldTraits<R, std::enable_if_t<ValueReferenceType<R>>> {
   static constexpr FieldKind kind = FieldKind::ValueRef;
   static void load(R& v, const json::Node& n, LoadContext& c, const FieldInfo& i) {
     FieldInfo inner = i;  // the constant is read with the field's range
+    if (n.isNull()) {  // none: no constant and no variable
+      v.useConstant = false;
+      v.variable = nullptr;
+      c.warning(n, "the reference is set to none: it reads the type's zero and ignores writes");
+      return;
+    }
     if (n.isObject() && n.find("asset") && n.size() == 1) {
       v.useConstant = false;
       v.variable = dynamic_cast<Var*>(c.resolveAsset(n, nullptr));
