@@ -156,3 +156,23 @@ TEST(Validate, AGoodProjectPasses) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Events, MapShowsWhoRaisesAndAnswersEachEvent) {
+  std::ostringstream out, err;
+  std::string dir = std::string(TESSLAR_SOURCE_DIR) + "/examples/event_broadcast";
+  ASSERT_EQ(printEvents(dir, false, out, err), 0) << err.str();
+  std::string text = out.str();
+  EXPECT_NE(text.find("  event E_Ping\n    raised by   Pinger G_AddSetTimerRepeat.targetEvents\n"
+                      "    answered by Listener A G_AddEventListener\n    answered by Listener B G_AddEventListener\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("written by Listener A G_AddSetCounterInteger.targetVariable"), std::string::npos) << text;
+  std::ostringstream jout;
+  ASSERT_EQ(printEvents(dir, true, jout, err), 0);
+  json j = json::parse(jout.str());
+  EXPECT_EQ(j["scenes"][0]["events"][0]["answeredBy"].size(), 2u);
+}
+
+}  // namespace
