@@ -21,8 +21,13 @@ if [[ ! -d $seeds ]]; then
   exit 2
 fi
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_COMPILER=clang++ -DTESSLAR_FUZZ=ON -DTESSLAR_BENCH=OFF >/dev/null
+# TESSLAR_FUZZ_BUILD names an already configured fuzzing build (the debug preset is one).
+if [[ -n ${TESSLAR_FUZZ_BUILD:-} ]]; then
+  build=$(cd "$TESSLAR_FUZZ_BUILD" && pwd)
+else
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_COMPILER=clang++ -DTESSLAR_FUZZ=ON -DTESSLAR_BENCH=OFF >/dev/null
+fi
 cmake --build "$build" --target "$target"
 bin=$build/fuzz/$target
 

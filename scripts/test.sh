@@ -11,7 +11,7 @@ cmake --preset default > /dev/null
 cmake --build --preset default -j "$jobs"
 ctest --preset default -j "$jobs"
 
-echo "== sanitizer build (ASan + UBSan)"
+echo "== sanitizer build (clang, ASan + UBSan, with the fuzzers)"
 cmake --preset debug > /dev/null
 cmake --build --preset debug -j "$jobs"
 ctest --preset debug -j "$jobs"
@@ -19,6 +19,6 @@ ctest --preset debug -j "$jobs"
 if [ "${TESSLAR_SKIP_FUZZ:-0}" != 1 ]; then
   echo "== fuzzers: seed corpora and a short run each"
   for src in fuzz/*_fuzz.cpp; do
-    bash fuzz/run.sh "$(basename "$src" .cpp)" "${TESSLAR_FUZZ_SECONDS:-30}"
+    TESSLAR_FUZZ_BUILD=build/debug bash fuzz/run.sh "$(basename "$src" .cpp)" "${TESSLAR_FUZZ_SECONDS:-30}"
   done
 fi

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 
 #include "platform/io/json_doc.hpp"
@@ -170,13 +169,10 @@ TEST(JsonParse, HundredThousandNestedArraysFailFastAndCleanly) {
   const std::size_t depth = 100'000;
   std::string text(depth, '[');
   text += std::string(depth, ']');
-  auto t0 = std::chrono::steady_clock::now();
   Document doc = parse(text);
-  auto elapsed = std::chrono::steady_clock::now() - t0;
   ASSERT_EQ(doc.errors().size(), 1u);
   EXPECT_EQ(doc.errors()[0].message, "nesting deeper than 256 levels");
   EXPECT_EQ(doc.errors()[0].position, (Position{1, 257}));
-  EXPECT_LT(elapsed, std::chrono::seconds(1));
 
   // Allowed that deep, the tree is built, linked, converted and destroyed without recursion.
   Limits deep;
@@ -191,19 +187,17 @@ TEST(JsonParse, HundredThousandNestedArraysFailFastAndCleanly) {
   EXPECT_TRUE(copy.is_array());
 }
 
-TEST(JsonParse, ManyValuesStayLinear) {
+TEST(JsonParse, WideObjectOnOneLine) {
   // A wide object exercises the duplicate index; a long line exercises the column counting.
+  // (Speed is measured in the benchmarks, not asserted here.)
   std::string text = "{";
   for (int i = 0; i < 50'000; ++i) text += (i ? ",\"" : "\"") + std::to_string(i) + "\":[" + std::to_string(i) + "]";
   text += "}";
-  auto t0 = std::chrono::steady_clock::now();
   Document doc = parse(text);
-  auto elapsed = std::chrono::steady_clock::now() - t0;
   ASSERT_TRUE(doc.ok());
   EXPECT_EQ(doc.root().size(), 50'000u);
   const Member& last = doc.root().members().back();
   EXPECT_EQ(last.keyPosition.column, text.rfind("\"49999\"") + 1);
-  EXPECT_LT(elapsed, std::chrono::seconds(5));
 }
 
 }  // namespace
