@@ -2,7 +2,9 @@
 
 #include "kit/core/register.hpp"
 #include "kit/values/register.hpp"
+#include "platform/input/register.hpp"
 #include "platform/io/platform_types.hpp"
+#include "platform/physics/register.hpp"
 #include "platform/render/render_components.hpp"
 
 namespace tesslar {
@@ -10,6 +12,8 @@ namespace tesslar {
 void registerAllTypes(Registry& registry) {
   // Engine layer first: kit and game types name its components in their fields.
   registerCoreTypes(registry);
+  registerPhysicsTypes(registry);
+  registerInputTypes(registry);
   registerRenderTypes(registry);
   Tesslar::registerKitCoreTypes(registry);
   Tesslar::registerKitValueTypes(registry);

@@ -62,6 +62,7 @@ bool Transform::isChildOf(const Transform* other) const {
 }
 
 void Transform::touch() {
+  ++changeCount_;
   ++version_;
   hasChanged_ = true;
   for (Transform* c : children_) c->touch();

@@ -85,6 +85,8 @@ class Transform final : public Object {
 
   // Moves on whenever this transform or one above it changes; physics compares it.
   uint64_t version() const { return version_; }
+  // Moves on whenever any transform changes, so a system can skip a scan when nothing moved.
+  static uint64_t changeCount() { return changeCount_; }
   bool hasChanged() const { return hasChanged_; }
   void setHasChanged(bool v) { hasChanged_ = v; }
 
@@ -102,6 +104,7 @@ class Transform final : public Object {
   Vector3 localScale_{1, 1, 1};
   uint64_t version_ = 0;
   bool hasChanged_ = true;
+  static inline uint64_t changeCount_ = 1;
 };
 
 // Which per-frame callbacks a component type overrides; the engine lists only those.

@@ -1,0 +1,232 @@
+// Physics through our layer against raw Bullet doing the same work in the same run.
+#include <benchmark/benchmark.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <memory>
+#include <vector>
+
+#include "platform/core/engine.hpp"
+#include "platform/physics/physics.hpp"
+
+using namespace tesslar;
+
+namespace {
+
+// ---- ray casts over 1,000 boxes --------------------------------------------------------------
+
+// A 10 × 10 × 10 grid of unit boxes, 3 apart, and rays from outside it in fixed directions.
+constexpr int kGrid = 10;
+constexpr float kSpacing = 3;
+
+Vector3 gridPoint(int i, int j, int k) { return {i * kSpacing, j * kSpacing, k * kSpacing}; }
+
+std::vector<Ray> testRays() {
+  std::vector<Ray> rays;
+  uint32_t seed = 12345;
+  auto next = [&] {
+    seed = seed * 1664525u + 1013904223u;
+    return static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
+  };
+  const float span = (kGrid - 1) * kSpacing;
+  for (int n = 0; n < 256; ++n) {
+    Vector3 from{-5, next() * span, next() * span};
+    Vector3 to{span + 5, next() * span, next() * span};
+    rays.emplace_back(from, to - from);
+  }
+  return rays;
+}
+
+constexpr float kRayLength = 60;
+
+void BM_Raycast(benchmark::State& state) {
+  Engine engine;
+  installPhysics(engine);
+  for (int i = 0; i < kGrid; ++i)
+    for (int j = 0; j < kGrid; ++j)
+      for (int k = 0; k < kGrid; ++k) {
+        GameObject* o = engine.createObject("box");
+        o->transform().setPosition(gridPoint(i, j, k));
+        o->addComponent<BoxCollider>();
+      }
+  engine.step(0.02);
+  const std::vector<Ray> rays = testRays();
+  size_t r = 0;
+  int hits = 0;
+  for (auto _ : state) {
+    RaycastHit hit;
+    hits += Physics::raycast(engine, rays[r], kRayLength, kAllLayers, hit);
+    benchmark::DoNotOptimize(hit.distance);
+    r = (r + 1) % rays.size();
+  }
+  state.counters["hit rate"] = benchmark::Counter(hits, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_Raycast);
+
+void BM_Raycast_Baseline(benchmark::State& state) {
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher(&config);
+  btDbvtBroadphase broadphase;
+  btCollisionWorld world(&dispatcher, &broadphase, &config);
+  std::vector<std::unique_ptr<btBoxShape>> shapes;
+  std::vector<std::unique_ptr<btCollisionObject>> objects;
+  for (int i = 0; i < kGrid; ++i)
+    for (int j = 0; j < kGrid; ++j)
+      for (int k = 0; k < kGrid; ++k) {
+        shapes.push_back(std::make_unique<btBoxShape>(btVector3(0.5f, 0.5f, 0.5f)));
+        auto o = std::make_unique<btCollisionObject>();
+        o->setCollisionShape(shapes.back().get());
+        Vector3 p = gridPoint(i, j, k);
+        o->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(p.x, p.y, p.z)));
+        world.addCollisionObject(o.get());
+        objects.push_back(std::move(o));
+      }
+  world.updateAabbs();
+  world.computeOverlappingPairs();
+  const std::vector<Ray> rays = testRays();
+  size_t r = 0;
+  int hits = 0;
+  for (auto _ : state) {
+    const Ray& ray = rays[r];
+    Vector3 end = ray.getPoint(kRayLength);
+    btVector3 from(ray.origin.x, ray.origin.y, ray.origin.z), to(end.x, end.y, end.z);
+    btCollisionWorld::ClosestRayResultCallback cb(from, to);
+    world.rayTest(from, to, cb);
+    hits += cb.hasHit();
+    benchmark::DoNotOptimize(cb.m_closestHitFraction);
+    r = (r + 1) % rays.size();
+  }
+  state.counters["hit rate"] = benchmark::Counter(hits, benchmark::Counter::kAvgIterations);
+  for (auto& o : objects) world.removeCollisionObject(o.get());
+}
+BENCHMARK(BM_Raycast_Baseline);
+
+// ---- one step of a level ---------------------------------------------------------------------
+
+// A 10 × 10 board of trigger tiles, two characters (dynamic, no gravity, each with a small trigger
+// sensor below it) and five crates (kinematic). Every step the first character hops between two
+// tiles, so its sensor leaves one tile and enters another.
+constexpr Vector3 kHopA{2, 0.45f, 2}, kHopB{3, 0.45f, 2};
+
+void BM_LevelStep(benchmark::State& state) {
+  Engine engine;
+  engine.time().setFixedDeltaTime(0.02);
+  installPhysics(engine);
+  for (int x = 0; x < 10; ++x)
+    for (int z = 0; z < 10; ++z) {
+      GameObject* tile = engine.createObject("tile");
+      tile->setLayer(7);
+      tile->transform().setPosition({static_cast<float>(x), 0, static_cast<float>(z)});
+      auto* c = tile->addComponent<BoxCollider>();
+      c->size = {1, 0.2f, 1};
+      c->isTrigger = true;
+    }
+  GameObject* players[2];
+  for (int p = 0; p < 2; ++p) {
+    GameObject* o = engine.createObject("player");
+    o->setLayer(11 + p);
+    o->transform().setPosition(p == 0 ? kHopA : Vector3{7, 0.45f, 7});
+    o->addComponent<BoxCollider>()->size = {0.9f, 0.9f, 0.9f};
+    o->addComponent<Rigidbody>()->useGravity = false;
+    GameObject* sensor = engine.createObject("sensor", &o->transform());
+    sensor->setLayer(14);
+    sensor->transform().setLocalPosition({0, -0.4f, 0});
+    auto* s = sensor->addComponent<SphereCollider>();
+    s->radius = 0.1f;
+    s->isTrigger = true;
+    players[p] = o;
+  }
+  for (int i = 0; i < 5; ++i) {
+    GameObject* crate = engine.createObject("crate");
+    crate->setLayer(9);
+    crate->transform().setPosition({static_cast<float>(i * 2), 0.45f, 5});
+    crate->addComponent<BoxCollider>()->size = {0.9f, 0.9f, 0.9f};
+    crate->addComponent<Rigidbody>()->isKinematic = true;
+  }
+  engine.step(0.02);
+  bool flip = false;
+  for (auto _ : state) {
+    players[0]->transform().setPosition(flip ? kHopA : kHopB);
+    flip = !flip;
+    engine.step(0.02);
+  }
+}
+BENCHMARK(BM_LevelStep);
+
+void BM_LevelStep_Baseline(benchmark::State& state) {
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher(&config);
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &config);
+  world.setGravity(btVector3(0, 0, 0));
+  world.setForceUpdateAllAabbs(false);  // only moving objects, as our layer does
+  std::vector<std::unique_ptr<btCollisionShape>> shapes;
+  std::vector<std::unique_ptr<btCollisionObject>> objects;
+  auto pose = [](Vector3 p) { return btTransform(btQuaternion::getIdentity(), btVector3(p.x, p.y, p.z)); };
+  auto addObject = [&](btCollisionShape* shape, Vector3 p, int flags) {
+    auto o = std::make_unique<btCollisionObject>();
+    o->setCollisionShape(shape);
+    o->setWorldTransform(pose(p));
+    o->setCollisionFlags(flags);
+    world.addCollisionObject(o.get());
+    objects.push_back(std::move(o));
+    return objects.back().get();
+  };
+  // Tiles as Bullet's own static bodies (mass 0: static filter group, asleep), the usual way.
+  std::vector<std::unique_ptr<btRigidBody>> bodies;
+  shapes.push_back(std::make_unique<btBoxShape>(btVector3(0.5f, 0.1f, 0.5f)));
+  for (int x = 0; x < 10; ++x)
+    for (int z = 0; z < 10; ++z) {
+      btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, shapes[0].get());
+      info.m_startWorldTransform = pose({static_cast<float>(x), 0, static_cast<float>(z)});
+      bodies.push_back(std::make_unique<btRigidBody>(info));
+      bodies.back()->setCollisionFlags(bodies.back()->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+      world.addRigidBody(bodies.back().get());
+    }
+  shapes.push_back(std::make_unique<btBoxShape>(btVector3(0.45f, 0.45f, 0.45f)));
+  shapes.push_back(std::make_unique<btSphereShape>(0.1f));
+  btCollisionObject* sensors[2];
+  btRigidBody* players[2];
+  for (int p = 0; p < 2; ++p) {
+    Vector3 at = p == 0 ? kHopA : Vector3{7, 0.45f, 7};
+    btVector3 inertia;
+    shapes[1]->calculateLocalInertia(1, inertia);
+    btRigidBody::btRigidBodyConstructionInfo info(1, nullptr, shapes[1].get(), inertia);
+    info.m_startWorldTransform = pose(at);
+    bodies.push_back(std::make_unique<btRigidBody>(info));
+    world.addRigidBody(bodies.back().get());
+    players[p] = bodies.back().get();
+    sensors[p] = addObject(shapes[2].get(), at - Vector3{0, 0.4f, 0},
+                           btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+    sensors[p]->setActivationState(DISABLE_DEACTIVATION);
+  }
+  for (int i = 0; i < 5; ++i) {
+    btRigidBody::btRigidBodyConstructionInfo info(0, nullptr, shapes[1].get());
+    info.m_startWorldTransform = pose({static_cast<float>(i * 2), 0.45f, 5});
+    bodies.push_back(std::make_unique<btRigidBody>(info));
+    bodies.back()->setCollisionFlags(bodies.back()->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+    world.addRigidBody(bodies.back().get());
+    bodies.back()->setActivationState(DISABLE_DEACTIVATION);
+  }
+  world.stepSimulation(0.02f, 0, 0.02f);
+  bool flip = false;
+  int touching = 0;
+  for (auto _ : state) {
+    // The same teleport, the step, and a walk over the touching manifolds.
+    Vector3 at = flip ? kHopA : kHopB;
+    flip = !flip;
+    players[0]->setWorldTransform(pose(at));
+    players[0]->activate(true);
+    sensors[0]->setWorldTransform(pose(at - Vector3{0, 0.4f, 0}));
+    world.stepSimulation(0.02f, 0, 0.02f);
+    for (int i = 0; i < dispatcher.getNumManifolds(); ++i)
+      touching += dispatcher.getManifoldByIndexInternal(i)->getNumContacts() > 0;
+    benchmark::DoNotOptimize(players[0]->getWorldTransform());
+  }
+  benchmark::DoNotOptimize(touching);
+  for (auto& b : bodies) world.removeRigidBody(b.get());
+  for (auto& o : objects) world.removeCollisionObject(o.get());
+}
+BENCHMARK(BM_LevelStep_Baseline);
+
+}  // namespace

@@ -1,0 +1,172 @@
+#pragma once
+// Contact callbacks from touching pairs: each step's pairs are compared with the previous step's,
+// so a pair that keeps touching (a sleeping body included) reports "stay" every step and never
+// flickers out and in. Shared by the 3D and 2D worlds.
+#include <algorithm>
+#include <compare>
+#include <utility>
+#include <cstdint>
+#include <vector>
+
+#include "platform/core/object.hpp"
+
+namespace tesslar::physics_detail {
+
+// Two colliders by their serial numbers, lower first.
+struct PairKey {
+  uint64_t a = 0, b = 0;
+  auto operator<=>(const PairKey&) const = default;
+};
+
+enum class ContactKind { Enter, Stay, Exit };
+
+// C is the collider type; Payload carries what a collision reports (points, velocities) and has
+// merge(const Payload&) for a pair seen in several manifolds.
+template <class C, class Payload>
+class ContactTracker {
+ public:
+  struct Touch {
+    PairKey key;
+    C* a;  // the collider with serial key.a
+    C* b;
+    bool trigger;
+    Payload payload;
+  };
+
+  // deliver(kind, trigger, self, other, payload, selfIsA) reaches one side of a pair;
+  // live(collider) says whether a collider is still in the world.
+  template <class Deliver, class Live>
+  void update(std::vector<Touch>& touches, Deliver&& deliver, Live&& live) {
+    std::sort(touches.begin(), touches.end(), [](const Touch& x, const Touch& y) { return x.key < y.key; });
+    // One entry per pair: several manifolds (or points) of a pair merge.
+    size_t w = 0;
+    for (size_t r = 0; r < touches.size(); ++r) {
+      if (w > 0 && touches[w - 1].key == touches[r].key) {
+        touches[w - 1].payload.merge(touches[r].payload);
+        touches[w - 1].trigger = touches[w - 1].trigger || touches[r].trigger;
+        continue;
+      }
+      if (w != r) touches[w] = std::move(touches[r]);
+      ++w;
+    }
+    touches.resize(w);
+
+    std::vector<Event>& events = events_;
+    std::vector<Pair>& next = next_;
+    events.clear();
+    next.clear();
+    static const Payload kEmpty{};
+    auto old = pairs_.begin();
+    auto emitExit = [&](const Pair& p) {
+      if (p.second.inA || p.second.inB) events.push_back({true, p.first, p.second, &kEmpty});
+    };
+    for (const Touch& t : touches) {
+      while (old != pairs_.end() && old->first < t.key) emitExit(*old++);
+      State s{Ref<C>(t.a), Ref<C>(t.b), t.trigger, false, false};
+      if (old != pairs_.end() && old->first == t.key) {
+        if (old->second.trigger == t.trigger) {
+          s.inA = old->second.inA;
+          s.inB = old->second.inB;
+        } else {
+          emitExit(*old);  // a trigger flag flipped mid-contact: the old kind ends, the new begins
+        }
+        ++old;
+      }
+      events.push_back({false, t.key, s, &t.payload});
+      next.emplace_back(t.key, s);
+    }
+    while (old != pairs_.end()) emitExit(*old++);
+    pairs_.swap(next);
+
+    // Callbacks may reach this tracker again (a removal): deliver from a copy of the list.
+    std::vector<Event> delivering;
+    delivering.swap(events);
+    for (const Event& e : delivering) {
+      if (e.exit) {
+        C* a = e.state.a.get();
+        C* b = e.state.b.get();
+        if (!a || !b) continue;
+        if (e.state.inA && live(*a)) deliver(ContactKind::Exit, e.state.trigger, *a, *b, *e.payload, true);
+        if (e.state.inB && e.state.a.get() && e.state.b.get() && live(*b))
+          deliver(ContactKind::Exit, e.state.trigger, *b, *a, *e.payload, false);
+        continue;
+      }
+      // Each side hears "enter" once, then "stay"; a pair that a callback ended (by taking a
+      // collider out of the world) already reported its exits and is skipped.
+      for (int side = 0; side < 2; ++side) {
+        auto it = find(e.key);
+        if (it == pairs_.end()) break;
+        State& st = it->second;
+        C* self = side == 0 ? st.a.get() : st.b.get();
+        C* other = side == 0 ? st.b.get() : st.a.get();
+        if (!self || !other || !live(*self)) continue;
+        bool& in = side == 0 ? st.inA : st.inB;
+        ContactKind kind = in ? ContactKind::Stay : ContactKind::Enter;
+        in = true;
+        deliver(kind, st.trigger, *self, *other, *e.payload, side == 0);
+      }
+    }
+    delivering.clear();
+    events_.swap(delivering);  // keep the buffer
+  }
+
+  // A collider leaves the world: every pair it was in ends for the other party (if that one
+  // heard the pair begin).
+  template <class Deliver, class Live>
+  void remove(uint64_t serial, Deliver&& deliver, Live&& live) {
+    struct Ended {
+      State state;
+      bool leavingIsA;
+    };
+    std::vector<Ended> ended;
+    for (auto it = pairs_.begin(); it != pairs_.end();) {
+      if (it->first.a == serial || it->first.b == serial) {
+        bool leavingIsA = it->first.a == serial;
+        if (leavingIsA ? it->second.inB : it->second.inA) ended.push_back({it->second, leavingIsA});
+        it = pairs_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    static const Payload kEmpty{};
+    for (const Ended& e : ended) {
+      C* a = e.state.a.get();
+      C* b = e.state.b.get();
+      if (!a || !b) continue;
+      C& leaving = e.leavingIsA ? *a : *b;
+      C& other = e.leavingIsA ? *b : *a;
+      if (live(other)) deliver(ContactKind::Exit, e.state.trigger, other, leaving, kEmpty, !e.leavingIsA);
+    }
+  }
+
+  void clear() { pairs_.clear(); }
+  size_t pairCount() const { return pairs_.size(); }
+  bool touching(uint64_t a, uint64_t b) const {
+    PairKey k = a < b ? PairKey{a, b} : PairKey{b, a};
+    auto it = std::lower_bound(pairs_.begin(), pairs_.end(), k, [](const Pair& p, const PairKey& x) { return p.first < x; });
+    return it != pairs_.end() && it->first == k;
+  }
+
+ private:
+  struct State {
+    Ref<C> a, b;
+    bool trigger = false;
+    bool inA = false, inB = false;  // the enter was delivered to that side
+  };
+  using Pair = std::pair<PairKey, State>;
+  struct Event {
+    bool exit;
+    PairKey key;
+    State state;  // for an exit: the state that ended
+    const Payload* payload;
+  };
+  typename std::vector<Pair>::iterator find(const PairKey& k) {
+    auto it = std::lower_bound(pairs_.begin(), pairs_.end(), k, [](const Pair& p, const PairKey& x) { return p.first < x; });
+    return it != pairs_.end() && it->first == k ? it : pairs_.end();
+  }
+  std::vector<Pair> pairs_;  // sorted by key
+  std::vector<Pair> next_;
+  std::vector<Event> events_;
+};
+
+}  // namespace tesslar::physics_detail
