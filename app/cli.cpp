@@ -4,7 +4,10 @@
 #include <iostream>
 
 #include "app/commands.hpp"
+#include "app/level_commands.hpp"
+#include "app/play.hpp"
 #include "app/runner.hpp"
+#include "app/screenshots.hpp"
 #include "app/type_list.hpp"
 
 namespace tesslar {
@@ -30,7 +33,7 @@ int runCommand(int argc, char** argv) {
   runCmd->add_option("--clock", run.clock, "Fix the device clock at this local time, e.g. 2026-12-23T14:05:00.");
   runCmd->add_option("--screen", run.screen, "Logical screen size WIDTHxHEIGHT (default: the project's, 1080x1920).");
   runCmd->add_option("--dump", run.dumpFile, "Write the state dump (JSON) to this file, or - for standard output.");
-  runCmd->add_option("--screenshot", run.screenshotFile, "Write the last frame as a PNG (needs the drawing layer).");
+  runCmd->add_option("--screenshot", run.screenshotFile, "Write the last frame as a PNG (drawn offscreen; no display needed).");
 
   std::string validateDir;
   auto* validateCmd = app.add_subcommand("validate", "Load every scene, prefab and assets file of a project; print every problem.");
@@ -48,13 +51,21 @@ int runCommand(int argc, char** argv) {
   eventsCmd->add_option("project", eventsDir, "The project directory.")->required();
   eventsCmd->add_flag("--json", eventsJson, "As JSON, for tools.");
 
+  CLI::App* playCmd = addPlayCommand(app);
+  addLevelCommands(app);
+  addDemoScreenshotsOption(app);
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    return app.exit(e) == 0 ? kExitOk : kExitUsage;
+    int code = app.exit(e);
+    // Subcommands that run inside the parse end with their own code; parse failures are usage.
+    if (dynamic_cast<const CLI::RuntimeError*>(&e)) return code;
+    return code == 0 ? kExitOk : kExitUsage;
   }
   try {
     if (runCmd->parsed()) return runProject(run, std::cout, std::cerr);
+    if (playCmd->parsed()) return runPlayCommand(std::cout, std::cerr);
     if (validateCmd->parsed()) return validateProject(validateDir, std::cout, std::cerr);
     if (componentsCmd->parsed()) return listComponents(componentsJson, std::cout);
     if (schemaCmd->parsed()) return printSchema(std::cout);

@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "app/cli.hpp"
+#include "app/screenshots.hpp"
 #include "app/services.hpp"
 #include "app/state_dump.hpp"
 #include "app/type_list.hpp"
@@ -554,10 +555,7 @@ int runProject(const RunOptions& o, std::ostream& out, std::ostream& err) {
     }
   }
 
-  if (!o.screenshotFile.empty()) {
-    err << "tesslar run: --screenshot needs the drawing layer, which this build does not have\n";
-    return kExitFailure;
-  }
+  if (!o.screenshotFile.empty() && !writeFrameScreenshot(engine, o.screenshotFile, err)) return kExitFailure;
   if (!o.dumpFile.empty()) {
     OJ dump = finalDump(engine, session.assets(), script ? script->snapshots() : OJ::array());
     std::string text = dump.dump(2) + "\n";

@@ -3,6 +3,8 @@
 #include "platform/input/input.hpp"
 #include "platform/physics/physics.hpp"
 #include "platform/physics/physics2d.hpp"
+#include "platform/render/gui.hpp"
+#include "platform/ui/ui_system.hpp"
 #include "platform/tween/tween_system.hpp"
 
 namespace tesslar {
@@ -12,7 +14,9 @@ void installEngineSystems(Engine& engine) {
   installInput(engine);
   installPhysics(engine);
   installPhysics2D(engine);
+  installUi(engine);  // lays out canvases and takes UI presses before colliders
   installTweens(engine);
+  installGui(engine);  // the draw phase: the immediate-mode GUI pass, then the window (if any)
 }
 
 }  // namespace tesslar

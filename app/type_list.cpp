@@ -1,11 +1,15 @@
 #include "app/type_list.hpp"
 
+#include "game/puzzle/register.hpp"
+#include "game/register.hpp"
 #include "kit/core/register.hpp"
 #include "kit/values/register.hpp"
+#include "platform/audio/audio.hpp"
 #include "platform/input/register.hpp"
 #include "platform/io/platform_types.hpp"
 #include "platform/physics/register.hpp"
 #include "platform/render/render_components.hpp"
+#include "platform/ui/ui.hpp"
 
 namespace tesslar {
 
@@ -15,8 +19,12 @@ void registerAllTypes(Registry& registry) {
   registerPhysicsTypes(registry);
   registerInputTypes(registry);
   registerRenderTypes(registry);
+  registerUiTypes(registry);
+  registerAudioTypes(registry);
   Tesslar::registerKitCoreTypes(registry);
   Tesslar::registerKitValueTypes(registry);
+  game::registerGameTypes(registry);
+  game::registerPuzzleTypes(registry);
 }
 
 void ensureAllTypesRegistered() {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the build needs, builds the release, and runs the main job: the bundled examples
-# played headless (the game window and the auto-playing demo join as they land).
+# played headless, then the bundled game played through from a fresh store by the demo (the game
+# window joins as it lands).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -15,3 +16,5 @@ for dir in "${examples[@]}"; do
   "$tesslar" run "$dir" --seconds 3 --prefs "$(mktemp -u)" --dump /dev/null
 done
 echo "main: ${#examples[@]} examples ran"
+echo "== the bundled game"
+"$tesslar" demo assets

@@ -132,7 +132,9 @@ void registerRenderTypes(Registry& reg) {
       .field("file", &Sprite::file)
       .field("pixelSize", &Sprite::pixelSize)
       .field("pixelsPerUnit", &Sprite::pixelsPerUnit);
+  registerEnum<Material::Shader>(reg, "Material.Shader", {{"Auto", 0}, {"Unlit", 1}, {"Lit", 2}, {"Floor", 3}});
   registerAsset<Material>(reg, "Material", "", "", "New Material")
+      .field("shader", &Material::shader)
       .field("colors", &Material::colors)
       .field("textures", &Material::textures);
   registerComponent<MeshFilter>(reg, "MeshFilter", "", "Component/Mesh/Mesh Filter")

@@ -27,6 +27,11 @@ class Sprite : public Asset {
 // material shared by many renderers changes all of them at once.
 class Material : public Asset {
  public:
+  // The built-in shader: Unlit, Lit (one directional light) or Floor (lit, tinted toward
+  // "_DepthColor" with depth, striped in "_PatternColor" when that is set); Auto picks Floor for a
+  // material with a "_DepthColor" and Lit otherwise.
+  enum class Shader { Auto, Unlit, Lit, Floor };
+  Shader shader = Shader::Auto;
   std::map<std::string, Color> colors;
   std::map<std::string, std::string> textures;  // property -> texture asset name
   Color color() const;  // the main colour: "_Color", else "_BaseColor", else white

@@ -1,0 +1,500 @@
+#include "app/level_commands.hpp"
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+
+#include "app/cli.hpp"
+#include "app/level_play.hpp"
+#include "app/services.hpp"
+#include "app/type_list.hpp"
+#include "game/flow/game_manager.hpp"
+#include "game/puzzle/level_scene.hpp"
+#include "game/puzzle/model/solver.hpp"
+#include "game/puzzle/scene_model.hpp"
+#include "platform/core/prefs.hpp"
+#include "platform/core/records.hpp"
+#include "platform/core/text.hpp"
+#include "platform/io/headless.hpp"
+
+namespace tesslar {
+
+namespace fs = std::filesystem;
+using namespace game::puzzle;
+using game::OrderedJson;
+
+namespace {
+
+std::string readText(const fs::path& p, bool& ok) {
+  std::ifstream in(p, std::ios::binary);
+  ok = static_cast<bool>(in);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Writes only when the text differs, so rebuilding leaves unchanged files alone.
+bool writeText(const fs::path& p, const std::string& text, std::ostream& err) {
+  bool exists = false;
+  if (fs::exists(p) && readText(p, exists) == text && exists) return true;
+  std::error_code ec;
+  fs::create_directories(p.parent_path(), ec);
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  if (!(out << text) || !out.flush()) {
+    err << "tesslar: cannot write " << p.string() << "\n";
+    return false;
+  }
+  return true;
+}
+
+std::vector<fs::path> levelFiles(const fs::path& dir) {
+  std::vector<fs::path> files;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(dir, ec))
+    if (e.is_regular_file() && e.path().extension() == kLevelExtension) files.push_back(e.path());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+std::string padded(int n, int width) {
+  std::string s = formatInt(n);
+  return std::string(s.size() < static_cast<size_t>(width) ? static_cast<size_t>(width) - s.size() : 0, '0') +
+         s;
+}
+
+std::string right(const std::string& s, size_t width) {
+  return std::string(s.size() < width ? width - s.size() : 0, ' ') + s;
+}
+std::string left(const std::string& s, size_t width) {
+  return s + std::string(s.size() < width ? width - s.size() : 0, ' ');
+}
+
+std::string sceneName(int index, int count) {
+  return "level" + padded(index, count >= 100 ? 3 : 2);
+}
+
+struct LoadedLevel {
+  std::string label;  // "level07" or the file's stem
+  LevelData level;
+};
+
+bool parseFiles(const std::vector<fs::path>& files, std::vector<LoadedLevel>& out, std::ostream& err) {
+  bool ok = true;
+  for (const fs::path& f : files) {
+    bool read = false;
+    std::string text = readText(f, read);
+    if (!read) {
+      err << f.string() << ": cannot be read\n";
+      ok = false;
+      continue;
+    }
+    LevelParse p = parseLevel(text, levelNameFromPath(f.string()));
+    for (const LevelError& e : p.errors) err << formatLevelError(f.string(), e) << "\n";
+    if (!p.level) {
+      ok = false;
+      continue;
+    }
+    out.push_back({p.level->name, std::move(*p.level)});
+  }
+  return ok;
+}
+
+std::string budgets(const LevelData& l) {
+  int a = l.characters[0].budget, b = l.characters[1].budget;
+  return a == b ? formatInt(a) : formatInt(a) + " + " + formatInt(b);
+}
+
+}  // namespace
+
+// ---- level build ---------------------------------------------------------------------------------
+
+int buildLevels(const std::string& levelsDir, const std::string& projectDir, std::ostream& out,
+                std::ostream& err) {
+  fs::path project(projectDir);
+  std::vector<fs::path> files = levelFiles(levelsDir);
+  if (files.empty()) {
+    err << "tesslar level build: no " << kLevelExtension << " files in " << levelsDir << "\n";
+    return kExitUsage;
+  }
+  std::vector<LoadedLevel> levels;
+  if (!parseFiles(files, levels, err)) return kExitLoad;
+
+  bool ok = false;
+  std::string projectText = readText(project / "project.json", ok);
+  OrderedJson projectJson = ok ? OrderedJson::parse(projectText, nullptr, false) : OrderedJson();
+  if (!ok || projectJson.is_discarded() || !projectJson.is_object()) {
+    err << (project / "project.json").string() << ": missing or not a JSON object\n";
+    return kExitLoad;
+  }
+  std::string canvasText = readText(project / game::kCanvasPrefab, ok);
+  OrderedJson canvas = ok ? OrderedJson::parse(canvasText, nullptr, false) : OrderedJson();
+  if (!ok || canvas.is_discarded()) {
+    err << (project / game::kCanvasPrefab).string() << ": missing or not JSON\n";
+    return kExitLoad;
+  }
+
+  std::set<std::string> written;
+  std::map<std::string, OrderedJson> variants;
+  OrderedJson scenes = OrderedJson::array();
+  // The start-up scene stays first, whatever it is called.
+  std::string startup = "scenes/startup.scene.json";
+  if (projectJson.contains("scenes") && projectJson["scenes"].is_array() && !projectJson["scenes"].empty() &&
+      projectJson["scenes"][0].is_string() &&
+      !projectJson["scenes"][0].get<std::string>().starts_with("scenes/level"))
+    startup = projectJson["scenes"][0].get<std::string>();
+  scenes.push_back(startup);
+  int count = static_cast<int>(levels.size());
+  for (int i = 0; i < count; ++i) {
+    const LevelData& l = levels[static_cast<size_t>(i)].level;
+    std::string canvasPath = game::kCanvasPrefab;
+    if (auto v = game::canvasVariant(canvas, l.options)) {
+      canvasPath = "prefabs/" + v->name + ".prefab.json";
+      variants[canvasPath] = std::move(v->prefab);
+    }
+    std::string rel = "scenes/" + sceneName(i + 1, count) + ".scene.json";
+    if (!writeText(project / rel, game::formatJson(game::levelScene(l, canvasPath)), err))
+      return kExitFailure;
+    written.insert(rel);
+    scenes.push_back(rel);
+  }
+  for (auto& [path, prefab] : variants) {
+    if (!writeText(project / path, game::formatJson(prefab), err)) return kExitFailure;
+    written.insert(path);
+  }
+  // Scenes and canvas variants of an earlier build that this one no longer makes.
+  int removed = 0;
+  for (const char* dir : {"scenes", "prefabs"}) {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(project / dir, ec)) {
+      std::string name = e.path().filename().string();
+      std::string rel = std::string(dir) + "/" + name;
+      bool ours = (name.starts_with("level") && name.ends_with(".scene.json")) ||
+                  (name.starts_with("canvas_") && name.ends_with(".prefab.json"));
+      if (ours && !written.count(rel)) {
+        fs::remove(e.path(), ec);
+        ++removed;
+      }
+    }
+  }
+  projectJson["scenes"] = scenes;
+  OrderedJson& assets = projectJson["assets"];
+  if (!assets.is_array()) assets = OrderedJson::array();
+  if (std::find(assets.begin(), assets.end(), OrderedJson("puzzle.assets.json")) == assets.end())
+    assets.push_back("puzzle.assets.json");
+  if (!writeText(project / "project.json", game::formatJson(projectJson), err)) return kExitFailure;
+  out << "level build: " << count << " levels from " << levelsDir << " into " << (project / "scenes").string()
+      << ", " << variants.size() << " canvas variants";
+  if (removed) out << ", " << removed << " old files removed";
+  out << "\n";
+  return kExitOk;
+}
+
+// ---- level solve ---------------------------------------------------------------------------------
+
+namespace {
+
+struct Solved {
+  std::string label;
+  LevelData level;
+  Solution solution;
+  bool skipped = false;
+  std::string note;
+};
+
+bool levelsOfProject(const fs::path& dir, std::vector<LoadedLevel>& out, std::ostream& err) {
+  ensureAllTypesRegistered();
+  HeadlessSession session;
+  if (!session.open(dir)) {
+    err << session.diagnostics().format();
+    return false;
+  }
+  Engine& engine = session.engine();
+  engine.setService(std::make_shared<RunRecords>());
+  installEngineSystems(engine);
+  bool ok = true;
+  for (int i = 1; i < engine.sceneCountInBuildSettings(); ++i) {
+    std::string name = engine.build()[static_cast<size_t>(i)].name;
+    // Loaded as a frame ends, so that the scene before it is gone.
+    size_t errorsBefore = session.diagnostics().errorCount();
+    engine.loadScene(i);
+    engine.step(1.0 / 60.0);
+    if (engine.activeScene().buildIndex() != i || session.diagnostics().errorCount() > errorsBefore) {
+      err << session.diagnostics().format();
+      err << dir.string() << ": scene " << name << " could not be loaded\n";
+      ok = false;
+      continue;
+    }
+    std::string problem;
+    auto board = game::boardFromScene(engine, problem);
+    if (!board) {
+      err << dir.string() << ": " << name << ": " << problem << "\n";
+      ok = false;
+      continue;
+    }
+    board->level.title = name;
+    out.push_back({name, std::move(board->level)});
+  }
+  return ok;
+}
+
+void writeDoc(const std::string& file, const std::vector<Solved>& solved, std::ostream& err) {
+  static const std::string kBegin = "<!-- levels:begin -->", kEnd = "<!-- levels:end -->";
+  std::string table =
+      kBegin +
+      "\n| # | level | title | budget | optimum | difficulty | solution |\n|---|---|---|---|---|---|---|\n";
+  int n = 0;
+  for (const Solved& s : solved) {
+    ++n;
+    std::string steps = s.solution.won() ? formatInt(static_cast<int64_t>(s.solution.moves.size())) : "–";
+    table += "| " + formatInt(n) + " | " + s.label + " | " + s.level.title + " | " + budgets(s.level) +
+             " | " + steps + " | " + formatInt(static_cast<int64_t>(s.solution.explored)) + " | `" +
+             formatMoves(s.solution.moves) + "` |\n";
+  }
+  table += kEnd;
+  bool ok = false;
+  std::string text = readText(file, ok);
+  size_t b = text.find(kBegin), e = text.find(kEnd);
+  if (b != std::string::npos && e != std::string::npos && e > b)
+    text = text.substr(0, b) + table + text.substr(e + kEnd.size());
+  else
+    text += (text.empty() ? "" : "\n") + table + "\n";
+  writeText(file, text, err);
+}
+
+}  // namespace
+
+int solveLevels(const SolveRequest& request, std::ostream& out, std::ostream& err) {
+  std::vector<LoadedLevel> levels;
+  bool loaded = true;
+  for (const std::string& path : request.paths) {
+    fs::path p(path);
+    if (fs::is_directory(p) && fs::exists(p / "project.json"))
+      loaded = levelsOfProject(p, levels, err) && loaded;
+    else if (fs::is_directory(p))
+      loaded = parseFiles(levelFiles(p), levels, err) && loaded;
+    else if (fs::exists(p))
+      loaded = parseFiles({p}, levels, err) && loaded;
+    else {
+      err << path << ": no such file or directory\n";
+      loaded = false;
+    }
+  }
+  if (!loaded) return kExitLoad;
+  if (levels.empty()) {
+    err << "tesslar level solve: no levels found\n";
+    return kExitUsage;
+  }
+  std::vector<Solved> solved;
+  int failed = 0;
+  size_t width = 8;
+  for (const LoadedLevel& l : levels) width = std::max(width, l.label.size());
+  for (const LoadedLevel& l : levels) {
+    Solved s{l.label, l.level, {}, false, {}};
+    if (l.level.kind == CharacterKind::Swipe) {
+      s.skipped = true;
+      s.note = "swipe-steered characters: not solved";
+    } else {
+      SolveOptions o;
+      o.maxStates = request.maxStates;
+      std::string label = l.label;
+      o.progress = [&err, label](uint64_t explored, int bound) {
+        err << "  " << label << ": " << explored << " states explored, looking at " << bound << " steps\n";
+      };
+      s.solution = solve(Board(l.level), o);
+    }
+    std::string line = left(l.label, width) + "  budget " + left(budgets(l.level), 7);
+    if (s.skipped) {
+      line += "  " + s.note;
+    } else if (s.solution.won()) {
+      line += "  steps " + right(formatInt(static_cast<int64_t>(s.solution.moves.size())), 3) +
+              "  explored " + right(formatInt(static_cast<int64_t>(s.solution.explored)), 8) + "  " +
+              formatMoves(s.solution.moves);
+    } else if (s.solution.status == Solution::Status::GaveUp) {
+      line += "  GAVE UP after " + formatInt(static_cast<int64_t>(s.solution.explored)) + " states";
+      ++failed;
+    } else {
+      line += "  CANNOT BE WON within its budget (" + formatInt(static_cast<int64_t>(s.solution.explored)) +
+              " states explored)";
+      ++failed;
+    }
+    if (!request.quiet || !s.solution.won()) out << line << "\n";
+    solved.push_back(std::move(s));
+  }
+  out << "level solve: " << solved.size() - static_cast<size_t>(failed) << " of " << solved.size()
+      << " levels can be won\n";
+  if (!request.docFile.empty()) writeDoc(request.docFile, solved, err);
+  return failed ? kExitFailure : kExitOk;
+}
+
+// ---- demo ----------------------------------------------------------------------------------------
+
+namespace {
+
+size_t lightPulses(Engine& engine) {
+  RunRecords* r = engine.service<RunRecords>();
+  if (!r) return 0;
+  return static_cast<size_t>(std::count_if(r->haptics.begin(), r->haptics.end(), [](const HapticsRecord& h) {
+    return h.service == "plugin" && h.kind == "light";
+  }));
+}
+
+}  // namespace
+
+int runDemo(const DemoRequest& request, std::ostream& out, std::ostream& err) {
+  ensureAllTypesRegistered();
+  HeadlessSession session;
+  if (!session.open(request.projectDir)) {
+    err << session.diagnostics().format();
+    return kExitLoad;
+  }
+  Engine& engine = session.engine();
+  engine.log().setSink([&err, &request](const LogEntry& e) {
+    if (request.verbose || e.level == LogLevel::Error)
+      err << "[" << e.frame << "] " << logLevelName(e.level) << ": " << e.text << "\n";
+  });
+  engine.setService(std::make_shared<RunRecords>());
+  installEngineSystems(engine);
+  if (!session.start(0)) {
+    err << session.diagnostics().format();
+    return kExitLoad;
+  }
+  int total = request.levels > 0 ? request.levels : engine.sceneCountInBuildSettings() - 1;
+  PuzzleDriver driver(engine);
+  if (request.fps > 0) driver.setFrameTime(1.0 / request.fps);
+  int won = 0, played = 0;
+  bool stopped = false;
+  for (int n = 0; n < total && !stopped; ++n) {
+    std::string why;
+    int32_t number = engine.prefs().getInt("CurrentLevel", 0);
+    std::string line;
+    bool ok = driver.waitForBoard(600, why);
+    std::string scene = engine.activeScene().name();
+    line = "level " + right(formatInt(number), 3) + "  " + left(scene, 8);
+    Solution solution;
+    if (ok) {
+      solution = solve(Board(driver.board().level));
+      if (!solution.won()) {
+        ok = false;
+        why = "the solver finds no win";
+      }
+    }
+    size_t pulsesBefore = lightPulses(engine);
+    ok = ok && driver.play(solution.moves, why);
+    size_t steps = lightPulses(engine) - pulsesBefore;
+    if (ok) {
+      game::GameManager* gm = game::GameManager::instance(engine);
+      for (int f = 0; f < 120 && !(gm && gm->gameState == game::GameManager::GameStates::levelCompleted); ++f)
+        driver.frames(1);
+      if (!gm || gm->gameState != game::GameManager::GameStates::levelCompleted) {
+        ok = false;
+        why = "the characters met but the level did not complete";
+      }
+    }
+    if (ok && steps != solution.moves.size()) {
+      ok = false;
+      why = "took " + formatInt(static_cast<int64_t>(steps)) + " steps, the solver " +
+            formatInt(static_cast<int64_t>(solution.moves.size()));
+    }
+    GameObject* next = ok ? driver.waitForNextButton(600) : nullptr;
+    if (ok && !next) {
+      ok = false;
+      why = "the level-end panel did not come up";
+    }
+    ++played;
+    line += "  steps " + right(formatInt(static_cast<int64_t>(steps)), 3) + "  ";
+    if (ok) {
+      ++won;
+      line += "won";
+      if (request.verbose) line += "  " + formatMoves(solution.moves);
+      int handle = engine.activeScene().handle();
+      driver.tap(*next);
+      for (int f = 0; f < 120 && engine.activeScene().handle() == handle; ++f) driver.frames(1);
+    } else {
+      line += "FAILED: " + why;
+      stopped = true;  // the next level is reached only through this one's panel
+    }
+    out << line << "\n" << std::flush;
+  }
+  int32_t stored = engine.prefs().getInt("CurrentLevel", 0);
+  out << "demo: " << played << " levels played, " << won << " won, " << (total - won) << " not; stored level "
+      << stored << "\n";
+  bool good = won == total && stored == played + 1;
+  if (won == total && !good) err << "demo: the stored level should be " << played + 1 << "\n";
+  return good ? kExitOk : kExitFailure;
+}
+
+// ---- the subcommands -----------------------------------------------------------------------------
+
+namespace {
+
+// Ends parsing with the command's exit code: CLI11 reports a RuntimeError's code unchanged.
+[[noreturn]] void finish(int code) {
+  std::cout.flush();
+  if (code == kExitOk) throw CLI::Success();
+  throw CLI::RuntimeError(code);
+}
+
+template <class F>
+void runGuarded(F f) {
+  int code = kExitFailure;
+  try {
+    code = f();
+  } catch (const std::exception& e) {
+    std::cerr << "tesslar: " << e.what() << "\n";
+  }
+  finish(code);
+}
+
+}  // namespace
+
+void addLevelCommands(CLI::App& app) {
+  auto* level = app.add_subcommand(
+      "level", "Tools for the puzzle's levels: build scenes from level files, solve levels.");
+  level->require_subcommand(1);
+
+  auto build = std::make_shared<std::pair<std::string, std::string>>("levels", "assets");
+  auto* buildCmd = level->add_subcommand(
+      "build", "Turn a folder of level files (*.level) into level scenes and the project's scene list.");
+  buildCmd->add_option("levels", build->first, "The folder of level files (default: levels).");
+  buildCmd->add_option("project", build->second, "The project directory to write into (default: assets).");
+  buildCmd->callback([build] {
+    runGuarded([&] { return buildLevels(build->first, build->second, std::cout, std::cerr); });
+  });
+
+  auto solveReq = std::make_shared<SolveRequest>();
+  auto* solveCmd = level->add_subcommand(
+      "solve", "Find each level's shortest win; report levels that cannot be won within their budget.");
+  solveCmd
+      ->add_option("paths", solveReq->paths,
+                   "A project directory (its level scenes), a folder of level files, or level files.")
+      ->required();
+  solveCmd->add_option("--max-states", solveReq->maxStates,
+                       "Give up on a level after exploring this many states (default: 5000000).");
+  solveCmd->add_option("--doc", solveReq->docFile,
+                       "Rewrite the table of levels in this Markdown file (docs/levels.md).");
+  solveCmd->add_flag("--quiet", solveReq->quiet,
+                     "Print only the levels that cannot be won, and the summary.");
+  solveCmd->callback(
+      [solveReq] { runGuarded([&] { return solveLevels(*solveReq, std::cout, std::cerr); }); });
+
+  auto demo = std::make_shared<DemoRequest>();
+  auto* demoCmd = app.add_subcommand(
+      "demo",
+      "Play every bundled level headless through the pointer, from a fresh store; one line per level.");
+  demoCmd->add_option("project", demo->projectDir, "The project directory (default: assets).");
+  demoCmd->add_option("--levels", demo->levels, "Play only this many levels (default: every level scene).");
+  demoCmd->add_flag("--verbose", demo->verbose, "Show the log and each level's steps.");
+  demoCmd->add_option(
+      "--fps", demo->fps,
+      "Frames a second (default: one frame a physics step, so that each tile reports the character "
+      "before the next drag frame).");
+  demoCmd->callback([demo] { runGuarded([&] { return runDemo(*demo, std::cout, std::cerr); }); });
+}
+
+}  // namespace tesslar

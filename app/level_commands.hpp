@@ -1,0 +1,34 @@
+#pragma once
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace CLI {
+class App;
+}
+
+namespace tesslar {
+
+// `tesslar level build`, `tesslar level solve` and `tesslar demo`.
+void addLevelCommands(CLI::App& app);
+
+struct SolveRequest {
+  std::vector<std::string> paths;  // a project directory, a folder of level files, or level files
+  uint64_t maxStates = 5'000'000;
+  std::string docFile;  // rewrite the table of levels in this Markdown file
+  bool quiet = false;
+};
+int buildLevels(const std::string& levelsDir, const std::string& projectDir, std::ostream& out,
+                std::ostream& err);
+int solveLevels(const SolveRequest& request, std::ostream& out, std::ostream& err);
+
+struct DemoRequest {
+  std::string projectDir = "assets";
+  int levels = 0;  // 0: every level scene of the build
+  bool verbose = false;
+  double fps = 0;  // 0: one physics step a frame
+};
+int runDemo(const DemoRequest& request, std::ostream& out, std::ostream& err);
+
+}  // namespace tesslar

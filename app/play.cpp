@@ -1,0 +1,211 @@
+#include "app/play.hpp"
+
+#include <CLI/CLI.hpp>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <thread>
+
+#include "app/cli.hpp"
+#include "app/services.hpp"
+#include "app/state_dump.hpp"
+#include "app/type_list.hpp"
+#include "platform/audio/audio.hpp"
+#include "platform/core/prefs.hpp"
+#include "platform/core/records.hpp"
+#include "platform/core/text.hpp"
+#include "platform/io/headless.hpp"
+#include "platform/io/reflect.hpp"
+#include "platform/render/window/window.hpp"
+
+namespace tesslar {
+
+namespace fs = std::filesystem;
+using OJ = nlohmann::ordered_json;
+
+namespace {
+
+constexpr int kExitPrefs = 4;
+// Recorded events are stamped by frame at this rate, so a replay at the runner's default rate
+// sees each one in the same frame the player's did.
+constexpr double kRecordRate = 60;
+
+PlayOptions& commandOptions() {
+  static PlayOptions options;
+  return options;
+}
+
+const char* phaseName(TouchPhase p) {
+  switch (p) {
+    case TouchPhase::Began: return "began";
+    case TouchPhase::Moved: return "moved";
+    case TouchPhase::Stationary: return "stationary";
+    case TouchPhase::Ended: return "ended";
+    case TouchPhase::Canceled: return "canceled";
+  }
+  return "moved";
+}
+
+bool writeWhole(const std::string& file, const std::string& text) {
+  std::string tmp = file + ".tmp";
+  bool written = false;
+  {
+    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
+    written = f && (f << text) && f.flush();
+  }
+  std::error_code ec;
+  if (written) fs::rename(tmp, file, ec);
+  if (!written || ec) fs::remove(tmp, ec);
+  return written && !ec;
+}
+
+bool hasDisplay() {
+  for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY"})
+    if (const char* s = std::getenv(v); s && *s) return true;
+  return false;
+}
+
+}  // namespace
+
+std::string bundledProjectDir() {
+  std::error_code ec;
+  std::vector<fs::path> starts{fs::current_path(ec)};
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec) starts.push_back(exe.parent_path());
+  for (fs::path dir : starts)
+    for (int up = 0; up < 5 && !dir.empty(); ++up, dir = dir.parent_path()) {
+      if (fs::is_regular_file(dir / "assets" / "project.json", ec)) return (dir / "assets").string();
+      if (dir == dir.parent_path()) break;
+    }
+  return {};
+}
+
+CLI::App* addPlayCommand(CLI::App& app) {
+  PlayOptions& o = commandOptions();
+  auto* cmd = app.add_subcommand("play", "Play a project in a window with the mouse or a touch screen (default: the bundled game).");
+  cmd->add_option("project", o.projectDir, "The project directory (default: the bundled game in assets/).");
+  cmd->add_option("--record", o.recordFile,
+                  "Write what the player did as an input script; `tesslar run PROJECT --input FILE` replays it headless.");
+  cmd->add_option("--dump", o.dumpFile, "Write the state dump (as `run --dump`) when the window closes.");
+  cmd->add_flag("--inspect", o.inspect,
+                "Show the inspector: hierarchy, live-editable components, shared variables, log, pending delayed calls.");
+  cmd->add_option("--frames", o.frames, "Quit after this many frames (for scripted checks).");
+  cmd->footer("Escape or closing the window quits. Progress is kept in the player's preference store ("
+              + defaultStorePath().string() + ").");
+  return cmd;
+}
+
+int runPlayCommand(std::ostream& out, std::ostream& err) { return runPlay(commandOptions(), out, err); }
+
+int runPlay(const PlayOptions& o, std::ostream& out, std::ostream& err) {
+  ensureAllTypesRegistered();
+  std::string dir = o.projectDir.empty() ? bundledProjectDir() : o.projectDir;
+  if (dir.empty()) {
+    err << "tesslar play: the bundled game (assets/) is not here; name a project directory\n";
+    return kExitUsage;
+  }
+  HeadlessSession session;
+  if (!session.open(dir)) {
+    err << session.diagnostics().format();
+    return kExitLoad;
+  }
+  Engine& engine = session.engine();
+  engine.log().setSink([&err](const LogEntry& e) {
+    err << "[" << e.frame << "] " << logLevelName(e.level) << ": " << e.text << "\n";
+  });
+  engine.setService(std::make_shared<RunRecords>());
+  installEngineSystems(engine);
+  try {
+    engine.setPrefs(openSqliteStore(defaultStorePath()));
+  } catch (const StoreError& e) {
+    err << "tesslar play: " << e.what() << "\n";
+    return kExitPrefs;
+  }
+  engine.prefs().setErrorHandler([&engine](const std::string& m) { engine.log().error(m); });
+
+  WindowOptions wo;
+  wo.title = session.project().name.empty() ? "Tesslar" : session.project().name;
+  wo.inspector = o.inspect;
+  std::string why;
+  std::unique_ptr<GameWindow> window = GameWindow::open(engine, wo, why);
+  if (!window) {
+    if (!hasDisplay())
+      err << "tesslar play: there is no display to open a window on; `tesslar demo` plays the bundled game headless\n";
+    else
+      err << "tesslar play: cannot open the game window: " << why << "; `tesslar demo` plays the bundled game headless\n";
+    return kExitFailure;
+  }
+  installAudioDevice(engine);
+
+  OJ recorded = OJ::array();
+  if (!o.recordFile.empty())
+    window->onInput = [&](const FedInput& in) {
+      OJ e;
+      e["t"] = jsonNumber(static_cast<double>(engine.time().frameCount + 1) / kRecordRate);
+      switch (in.kind) {
+        case FedInput::PointerDown: e["type"] = "pointer_down"; break;
+        case FedInput::PointerMove: e["type"] = "pointer_move"; break;
+        case FedInput::PointerUp: e["type"] = "pointer_up"; break;
+        case FedInput::Touch:
+          e["type"] = "touch";
+          e["id"] = in.touchId;
+          e["phase"] = phaseName(in.phase);
+          break;
+      }
+      e["screen"] = OJ::array({jsonNumber(std::round(in.screen.x * 10) / 10), jsonNumber(std::round(in.screen.y * 10) / 10)});
+      // A run of moves within one frame: only the last one matters to the frame.
+      if (e["type"] == "pointer_move" && !recorded.empty() && recorded.back()["type"] == "pointer_move" &&
+          recorded.back()["t"] == e["t"])
+        recorded.back() = std::move(e);
+      else
+        recorded.push_back(std::move(e));
+    };
+
+  if (!session.start(0)) {
+    err << session.diagnostics().format();
+    return kExitLoad;
+  }
+
+  using Clock = std::chrono::steady_clock;
+  auto last = Clock::now();
+  int64_t frames = 0;
+  bool first = true;
+  while (!o.frames || frames < *o.frames) {
+    const auto frameStart = Clock::now();
+    if (o.beforeFrame) o.beforeFrame(engine, *window, frames);
+    if (!window->pollEvents()) break;
+    const int target = engine.time().targetFrameRate > 0 ? engine.time().targetFrameRate : 60;
+    double dt = first ? 1.0 / target : std::chrono::duration<double>(frameStart - last).count();
+    first = false;
+    last = frameStart;
+    // A stall (a dragged window, a debugger) counts as a slow frame, not as lost seconds.
+    engine.step(std::clamp(dt, 0.0, 0.1));
+    ++frames;
+    std::this_thread::sleep_until(frameStart + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / target)));
+  }
+
+  int rc = kExitOk;
+  if (!o.recordFile.empty()) {
+    if (writeWhole(o.recordFile, recorded.dump(1) + "\n")) {
+      out << "recorded " << recorded.size() << " input events to " << o.recordFile << "; replay: tesslar run " << dir
+          << " --input " << o.recordFile << " --seconds " << formatFixed(static_cast<double>(frames) / kRecordRate, 2) << "\n";
+    } else {
+      err << "tesslar play: cannot write the recording to " << o.recordFile << "\n";
+      rc = kExitFailure;
+    }
+  }
+  if (!o.dumpFile.empty()) {
+    std::string text = finalDump(engine, session.assets(), OJ::array()).dump(2) + "\n";
+    if (o.dumpFile == "-") out << text;
+    else if (!writeWhole(o.dumpFile, text)) {
+      err << "tesslar play: cannot write the dump to " << o.dumpFile << "\n";
+      rc = kExitFailure;
+    }
+  }
+  return rc;
+}
+
+}  // namespace tesslar

@@ -1,0 +1,38 @@
+#pragma once
+// `tesslar play`: the game in a window, played with the mouse or a touch screen.
+#include <cstdint>
+#include <functional>
+#include <iosfwd>
+#include <optional>
+#include <string>
+
+namespace CLI {
+class App;
+}
+
+namespace tesslar {
+
+class Engine;
+class GameWindow;
+
+struct PlayOptions {
+  std::string projectDir;  // empty: the bundled game
+  std::string recordFile;  // the player's input as a runner script
+  std::string dumpFile;    // the state dump at the end, as `run --dump` writes it
+  bool inspect = false;    // the ImGui inspector overlay
+  std::optional<int64_t> frames;  // quit after this many frames
+  // Called before each frame reads the window's events (tests push SDL events here).
+  std::function<void(Engine&, GameWindow&, int64_t frame)> beforeFrame;
+};
+
+// Adds the subcommand; runPlayCommand runs it once parsed.
+CLI::App* addPlayCommand(CLI::App& app);
+int runPlayCommand(std::ostream& out, std::ostream& err);
+
+// Exit codes as the runner's; 1 also when there is no display (the message points to the demo).
+int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err);
+
+// The bundled game's project directory (assets/ of the source tree), or empty when not found.
+std::string bundledProjectDir();
+
+}  // namespace tesslar

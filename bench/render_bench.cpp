@@ -1,0 +1,208 @@
+// One level frame at 1080 × 1920 offscreen (llvmpipe, 4× multisampling): our renderer walking the
+// scene, against the same number of meshes and glyph quads drawn with bare OpenGL calls. Both clear,
+// draw and read the frame back, which is most of the cost on a software rasteriser.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "platform/input/camera.hpp"
+#include "platform/render/draw/geometry.hpp"
+#include "platform/render/draw/gl.hpp"
+#include "platform/render/draw/offscreen.hpp"
+#include "platform/render/draw/offscreen_context.hpp"
+#include "platform/render/draw/shaders.hpp"
+#include "platform/render/draw/text_layout.hpp"
+#include "platform/render/gui.hpp"
+#include "platform/render/render_components.hpp"
+#include "platform/ui/ui.hpp"
+#include "platform/ui/ui_system.hpp"
+
+using namespace tesslar;
+
+namespace {
+
+constexpr int kWidth = 1080, kHeight = 1920;
+
+// A level as the bundled ones are built: a 7 × 9 board, two characters, a trail, crates, and the
+// gameplay panel's texts over it.
+struct Level {
+  Engine engine;
+  Material dark, light, boy, girl, body, crate;
+  int meshes = 0;
+
+  Level() {
+    engine.setScreenSize({kWidth, kHeight});
+    GameObject* cam = engine.createObject("Main Camera");
+    cam->setTag("MainCamera");
+    auto* c = cam->addComponent<Camera>();
+    c->orthographic = true;
+    c->orthographicSize = 6;
+    cam->transform().setPosition({0, 10, 0});
+    cam->transform().setEulerAngles({90, 0, 0});
+    dark.setColor(Color{0.45f, 0.55f, 0.7f, 1});
+    dark.setColor("_DepthColor", Color{0.25f, 0.45f, 0.7f, 1});
+    dark.setColor("_PatternColor", Color{0.35f, 0.45f, 0.6f, 1});
+    light.setColor(Color{0.8f, 0.86f, 0.92f, 1});
+    light.setColor("_DepthColor", Color{0.25f, 0.45f, 0.7f, 1});
+    boy.setColor(Color{0.25f, 0.45f, 0.9f, 1});
+    girl.setColor(Color{0.9f, 0.4f, 0.65f, 1});
+    body = boy;
+    crate.setColor(Color{0.7f, 0.5f, 0.3f, 1});
+    for (int x = -3; x <= 3; ++x)
+      for (int z = -4; z <= 4; ++z) box(((x + z) & 1) ? &dark : &light, {static_cast<float>(x), -0.1f, static_cast<float>(z)}, {0.98f, 0.2f, 0.98f});
+    shape("Capsule", &boy, {-2, 0.5f, -3}, {0.6f, 0.4f, 0.6f});
+    shape("Capsule", &girl, {2, 0.5f, 3}, {0.6f, 0.4f, 0.6f});
+    for (int i = 0; i < 6; ++i) box(&body, {-2, 0.2f, static_cast<float>(-2 + i)}, {0.5f, 0.3f, 0.9f});
+    for (int i = 0; i < 3; ++i) box(&crate, {static_cast<float>(i), 0.4f, 1}, {0.8f, 0.8f, 0.8f});
+
+    GameObject* canvas = engine.createObject("Canvas");
+    canvas->addComponent<Canvas>();
+    text(canvas, "level 12", 90, {0, 1}, {0, -160});
+    text(canvas, "tap to play", 60, {0, 0}, {0, 240});
+    GameObject* bar = engine.createObject("Progress", &canvas->transform());
+    bar->addComponent<Image>()->fillAmount = 0.4f;
+    rectTransformOf(*bar).sizeDelta = {600, 40};
+    ui(engine).layout();
+    installGui(engine);
+    engine.step(1.0 / 60);
+  }
+  void box(Material* m, Vector3 p, Vector3 s) { shape("Cube", m, p, s); }
+  void shape(const char* mesh, Material* m, Vector3 p, Vector3 s) {
+    GameObject* o = engine.createObject(mesh);
+    o->transform().setPosition(p);
+    o->transform().setLocalScale(s);
+    o->addComponent<MeshFilter>()->mesh.name = mesh;
+    o->addComponent<MeshRenderer>()->material = m;
+    ++meshes;
+  }
+  void text(GameObject* canvas, const char* s, float size, Vector2 anchor, Vector2 at) {
+    GameObject* o = engine.createObject(s, &canvas->transform());
+    auto* l = o->addComponent<Label>();
+    l->text = s;
+    l->fontSize = size;
+    l->alignment = TextAnchor::MiddleCenter;
+    RectTransform& rt = rectTransformOf(*o);
+    rt.anchorMin = rt.anchorMax = anchor;
+    rt.sizeDelta = {900, 160};
+    rt.setAnchoredPosition(at);
+  }
+};
+
+void BM_DrawLevelFrame(benchmark::State& state) {
+  Level level;
+  RgbaImage img;
+  std::string why;
+  for (auto _ : state) {
+    if (!renderOffscreen(level.engine, img, why, {kWidth, kHeight, 4})) {
+      state.SkipWithError(why.c_str());
+      return;
+    }
+    benchmark::DoNotOptimize(img.rgba.data());
+  }
+  FrameStats s = lastOffscreenStats();
+  state.counters["drawCalls"] = s.drawCalls;
+  state.counters["meshes"] = s.meshes;
+  state.counters["quads"] = s.quads;
+}
+BENCHMARK(BM_DrawLevelFrame)->Unit(benchmark::kMillisecond)->UseRealTime();  // llvmpipe draws on its own threads
+
+// The same meshes (one cube or capsule each, one shader, a colour and a matrix apiece) and as many
+// glyph quads in one draw, with no scene walk, material lookup, sorting or text layout.
+void BM_DrawLevelFrame_Baseline(benchmark::State& state) {
+  Level level;
+  std::string why;
+  if (!OffscreenContext::makeCurrent(why)) {
+    state.SkipWithError(why.c_str());
+    return;
+  }
+  RgbaImage warm;
+  renderOffscreen(level.engine, warm, why, {kWidth, kHeight, 4});  // the fonts are baked by now
+  const FrameStats target = lastOffscreenStats();
+  ShaderProgram lit, text;
+  buildShader(ShaderKind::Lit, lit, why);
+  buildShader(ShaderKind::Text, text, why);
+  struct Mesh {
+    GLuint vao, vbo, ibo;
+    GLsizei count;
+  };
+  auto upload = [](const Geometry& g) {
+    Mesh m{};
+    gl::GenVertexArrays(1, &m.vao);
+    gl::GenBuffers(1, &m.vbo);
+    gl::GenBuffers(1, &m.ibo);
+    gl::BindVertexArray(m.vao);
+    gl::BindBuffer(GL_ARRAY_BUFFER, m.vbo);
+    gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.vertices.size() * sizeof(Vertex)), g.vertices.data(), GL_STATIC_DRAW);
+    gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
+    gl::BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.indices.size() * 4), g.indices.data(), GL_STATIC_DRAW);
+    for (GLuint a : {0u, 1u, 2u, 3u}) gl::EnableVertexAttribArray(a);
+    gl::VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<const void*>(offsetof(Vertex, position)));
+    gl::VertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<const void*>(offsetof(Vertex, normal)));
+    gl::VertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<const void*>(offsetof(Vertex, uv)));
+    gl::VertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<const void*>(offsetof(Vertex, color)));
+    m.count = static_cast<GLsizei>(g.indices.size());
+    return m;
+  };
+  Mesh cube = upload(primitiveGeometry("Cube"));
+  Geometry quads;
+  for (int q = 0; q < target.quads; ++q) {
+    float x = static_cast<float>(q % 40) * 20, y = static_cast<float>(q / 40) * 30;
+    uint32_t base = static_cast<uint32_t>(quads.vertices.size());
+    for (Vector2 c : {Vector2{0, 0}, Vector2{0, 24}, Vector2{16, 24}, Vector2{16, 0}})
+      quads.vertices.push_back({{x + c.x, y + c.y, 0}, {}, {c.x / 1024, c.y / 1024}, Color::white()});
+    quads.indices.insert(quads.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+  }
+  Mesh glyphs = upload(quads);
+  GLuint white = 0;
+  gl::GenTextures(1, &white);
+  gl::BindTexture(GL_TEXTURE_2D, white);
+  const uint8_t px[4] = {255, 255, 255, 255};
+  gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, px);
+  gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+
+  Camera* cam = Camera::main(level.engine);
+  const Matrix4x4 viewProj = cam->projectionMatrix() * cam->worldToCameraMatrix();
+  std::vector<Matrix4x4> models;
+  for (MeshRenderer* r : level.engine.findObjectsOfType<MeshRenderer>()) models.push_back(r->transform().localToWorldMatrix());
+  const Matrix4x4 screen = Matrix4x4::ortho(0, kWidth, 0, kHeight, -1, 1);
+  OffscreenFramebuffer fb;
+  if (!fb.ensure(kWidth, kHeight, 4, why)) {
+    state.SkipWithError(why.c_str());
+    return;
+  }
+  RgbaImage img;
+  for (auto _ : state) {
+    fb.bindForDrawing();
+    gl::Viewport(0, 0, kWidth, kHeight);
+    gl::ClearColor(0.2f, 0.3f, 0.5f, 1);
+    gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    gl::Enable(GL_DEPTH_TEST);
+    gl::Enable(GL_CULL_FACE);
+    gl::FrontFace(GL_CW);
+    gl::UseProgram(lit.program);
+    gl::BindTexture(GL_TEXTURE_2D, white);
+    gl::BindVertexArray(cube.vao);
+    for (const Matrix4x4& m : models) {
+      Matrix4x4 mvp = viewProj * m;
+      gl::UniformMatrix4fv(lit.mvp, 1, GL_FALSE, mvp.m);
+      gl::UniformMatrix4fv(lit.normalMatrix, 1, GL_FALSE, m.m);
+      gl::Uniform4f(lit.color, 0.8f, 0.8f, 0.8f, 1);
+      gl::DrawElements(GL_TRIANGLES, cube.count, GL_UNSIGNED_INT, nullptr);
+    }
+    gl::Disable(GL_DEPTH_TEST);
+    gl::Disable(GL_CULL_FACE);
+    gl::Enable(GL_BLEND);
+    gl::UseProgram(text.program);
+    gl::UniformMatrix4fv(text.mvp, 1, GL_FALSE, screen.m);
+    gl::BindVertexArray(glyphs.vao);
+    gl::DrawElements(GL_TRIANGLES, glyphs.count, GL_UNSIGNED_INT, nullptr);
+    gl::Disable(GL_BLEND);
+    fb.read(img);
+    benchmark::DoNotOptimize(img.rgba.data());
+  }
+  state.counters["drawCalls"] = static_cast<double>(models.size() + 1);
+  state.counters["quads"] = target.quads;
+}
+BENCHMARK(BM_DrawLevelFrame_Baseline)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,18 @@
+#include "game/flow/constants.hpp"
+
+#include "platform/tween/tween_system.hpp"
+#include "platform/ui/ui_tween.hpp"
+
+namespace game {
+
+using namespace tesslar;
+
+Tween Constants::FadeInOutAnimation(Label* label, float to, float time) {
+  if (!label) return Tween{};
+  return sequencer(label->engine())
+      .fade(alphaOf(*label), to, time)
+      .setLoops(kEndless, LoopType::Yoyo)
+      .setId(label->gameObject().name());
+}
+
+}  // namespace game

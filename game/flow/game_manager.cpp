@@ -1,0 +1,50 @@
+#include "game/flow/game_manager.hpp"
+
+#include "game/flow/constants.hpp"
+#include "game/flow/singleton.hpp"
+#include "game/screens/game_over_panel_control.hpp"
+#include "game/screens/tutorial_panel.hpp"
+#include "platform/core/prefs.hpp"
+#include "platform/core/text.hpp"
+#include "platform/device/analytics.hpp"
+#include "platform/device/haptics.hpp"
+#include "platform/tween/tween_system.hpp"
+
+namespace game {
+
+using namespace tesslar;
+
+GameManager* GameManager::instance(Engine& engine) { return sceneInstance(Instnce, engine); }
+
+void GameManager::Awake() {
+  Instnce = this;
+  engine().time().targetFrameRate = 60;
+}
+
+void GameManager::Level_start_actions() {
+  if (gameState == GameStates::gameStart) return;
+  gameState = GameStates::gameStart;
+  Engine& e = engine();
+  analytics(e).gameStarted(formatInt(e.prefs().getInt(Constants::CurrentLevel, 0)));
+  if (TutorialPanel* overlay = TutorialPanel::instance(e)) overlay->DisableTutorialPanel();
+}
+
+void GameManager::Level_complete_actions() {
+  if (gameState == GameStates::levelCompleted) return;
+  gameState = GameStates::levelCompleted;
+  Engine& e = engine();
+  analytics(e).gameFinished(true, 0, formatInt(e.prefs().getInt(Constants::CurrentLevel, 0)));
+  haptics(e).plugin(HapticFeedback::Heavy);
+  // Not tied to this level: the success pulse comes even if the panel has gone meanwhile.
+  Engine* ep = &e;
+  sequencer(e)
+      .delayedCall(kPanelDelay,
+                   [ep] {
+                     if (GameOverPanelControl* panel = GameOverPanelControl::instance(*ep))
+                       panel->EnablePanel(GameState::LevelCompleted, 0);
+                     haptics(*ep).play(HapticPattern::Success);
+                   })
+      .setRealTime();
+}
+
+}  // namespace game

@@ -1,0 +1,28 @@
+#pragma once
+// The state of the running level: its start, its completion, the reports and the pulses.
+#include "platform/core/engine.hpp"
+
+namespace game {
+
+class GameManager final : public tesslar::Component {
+ public:
+  enum class GameStates { gamePause = 0, gameStart = 1, levelCompleted = 2 };
+
+  // The holder of the current level scene.
+  static inline tesslar::Ref<GameManager> Instnce;
+  static GameManager* instance(tesslar::Engine& engine);
+
+  GameStates gameState = GameStates::gamePause;
+
+  void Awake() override;
+
+  // Ignored while the level runs; sends the game-started report and hides the tutorial overlay.
+  void Level_start_actions();
+  // Ignored once completed; sends the game-finished report, pulses, and opens the level-end
+  // panel 1.5 s later in real time.
+  void Level_complete_actions();
+
+  static constexpr double kPanelDelay = 1.5;
+};
+
+}  // namespace game

@@ -1,0 +1,41 @@
+#include "game/puzzle/character_hop.hpp"
+
+#include "platform/core/text.hpp"
+#include "platform/render/render_components.hpp"
+#include "platform/tween/tween_system.hpp"
+
+namespace game {
+
+using namespace tesslar;
+
+void CharacterHop::Awake() {
+  if (model) restHeight_ = model->localPosition().y;
+  tweenId_ = "hop_" + formatInt(instanceId().index) + "_" + formatInt(instanceId().generation);
+  if (!animator) return;
+  Ref<CharacterHop> self(this);
+  animator->onTrigger = [self](Animator&, const std::string& name) {
+    if (self && name == self->trigger) self->Hop();
+  };
+}
+
+void CharacterHop::OnDestroy() {
+  if (animator) animator->onTrigger = nullptr;
+}
+
+void CharacterHop::Hop() {
+  if (!model) return;
+  ++hops;
+  Sequencer& seq = sequencer(engine());
+  seq.kill(tweenId_);
+  Transform& m = *model;
+  Vector3 p = m.localPosition();
+  m.setLocalPosition({p.x, restHeight_, p.z});
+  float half = duration * 0.5f;
+  seq.sequence()
+      .append(seq.moveLocalY(m, restHeight_ + height, half).setEase(TweenEaseType::OutQuad))
+      .append(seq.moveLocalY(m, restHeight_, half).setEase(TweenEaseType::InQuad))
+      .setId(tweenId_)
+      .linkTo(gameObject());
+}
+
+}  // namespace game

@@ -1,0 +1,38 @@
+#pragma once
+// Level scenes from level texts: the board as prefab instances under one root, the characters,
+// a camera that frames the board, the game objects and the canvas. Ids are stable and keys come
+// in a fixed order, so rebuilt scenes diff cleanly.
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "game/puzzle/model/level.hpp"
+
+namespace game {
+
+using OrderedJson = nlohmann::ordered_json;
+
+inline constexpr const char* kCanvasPrefab = "prefabs/canvas.prefab.json";
+
+// The scene of one level; `canvasPrefab` is the canvas it uses (a variant for its options).
+OrderedJson levelScene(const puzzle::LevelData& level, const std::string& canvasPrefab);
+
+struct CanvasVariant {
+  std::string name;  // "canvas_hint-hand_tutorial": the file stem under prefabs/
+  OrderedJson prefab;
+};
+// The canvas prefab with the panels and the tutorial overlay set as the options ask; nothing when
+// the prefab already is so. Prefab instances override only their root, hence the variants.
+std::optional<CanvasVariant> canvasVariant(const OrderedJson& canvas, const puzzle::LevelOptions& options);
+
+// JSON text as the project's files are written: one key a line, arrays and objects that fit in 120 columns inline,
+// numbers in their shortest round-trip form.
+std::string formatJson(const OrderedJson& value);
+
+// Camera placement for a board: an orthographic view from above that fits it on a portrait screen.
+struct BoardView {
+  float centerX = 0, centerZ = 0, size = 5;
+};
+BoardView boardView(int width, int height, float aspect);
+
+}  // namespace game

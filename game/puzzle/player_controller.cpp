@@ -1,0 +1,240 @@
+#include "game/puzzle/player_controller.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "game/flow/game_manager.hpp"
+#include "game/puzzle/ground.hpp"
+#include "game/puzzle/moving_box.hpp"
+#include "game/puzzle/player_body.hpp"
+#include "platform/core/text.hpp"
+#include "platform/device/haptics.hpp"
+#include "platform/input/camera.hpp"
+#include "platform/input/input.hpp"
+#include "platform/physics/physics.hpp"
+#include "platform/render/render_components.hpp"
+
+namespace game {
+
+using namespace tesslar;
+
+namespace {
+
+constexpr float kNeighbourDistance = 1.1f;
+constexpr float kSameDirection = 1e-10f;
+
+size_t at(int32_t i) {
+  return static_cast<size_t>(i);
+}
+
+}  // namespace
+
+Vector3 PlayerController::unitOf(MoveDirection d) {
+  switch (d) {
+    case MoveDirection::forward:
+      return Vector3::forward();
+    case MoveDirection::back:
+      return Vector3::back();
+    case MoveDirection::right:
+      return Vector3::right();
+    case MoveDirection::left:
+      return Vector3::left();
+    case MoveDirection::nothing:
+      break;
+  }
+  return Vector3::zero();
+}
+
+void PlayerController::Awake() {
+  size_t n = static_cast<size_t>(std::max(playerMoveCount, 0));
+  _positionList.assign(n, Vector3::zero());
+  _rotationList.assign(n, Quaternion::identity());
+  _directionList.assign(n, Vector3::zero());
+  _angleList.assign(n, Vector3::zero());
+  _playerBodyList.assign(n, nullptr);
+  _groundList.clear();
+  if (n > 0) {
+    _positionList[0] = transform().localPosition();
+    _rotationList[0] = transform().localRotation();
+    _angleList[0] = Vector3::zero();
+  }
+  if (levelComplete_VFX) levelComplete_VFX->setActive(false);
+  if (swipeDirection != MoveDirection::nothing) {
+    if (n > 0) _directionList[0] = unitOf(swipeDirection);
+    lastDirection = unitOf(swipeDirection);
+  }
+  GameObject* segment = playerBodyPrefeb.get();
+  if (!segment) return;
+  Transform* root = transform().root();
+  for (size_t i = 0; i < n; ++i) {
+    GameObject* body = engine().instantiate(*segment, transform().parent());
+    body->setName("_player_body_" + formatInt(static_cast<int64_t>(i) + 1));
+    body->transform().setParent(root);
+    body->transform().setPositionAndRotation(transform().position(), transform().rotation());
+    body->setActive(false);
+    _playerBodyList[i] = &body->transform();
+  }
+}
+
+bool PlayerController::levelCompleted() const {
+  GameManager* gm = GameManager::instance(engine());
+  return gm && gm->gameState == GameManager::GameStates::levelCompleted;
+}
+
+void PlayerController::lightPulse() {
+  haptics(engine()).plugin(HapticFeedback::Light);
+}
+
+void PlayerController::OnMouseDown() {
+  if (levelCompleted()) return;
+  Camera* camera = Camera::main(engine());
+  if (!camera) return;
+  RaycastHit hit;
+  if (!Physics::raycast(engine(), camera->screenPointToRay(Input::of(engine()).pointerPosition()), kInfinity,
+                        kDefaultRaycastLayers, hit))
+    return;
+  GameObject* first = hit.gameObject();
+  if (first && (first->layer() == kPlayer1Layer || first->layer() == kPlayer2Layer)) isSelectedPlayer = true;
+}
+
+void PlayerController::OnMouseUp() {
+  isSelectedPlayer = false;
+}
+
+void PlayerController::OnMouseDrag() {
+  if (levelCompleted() || !isSelectedPlayer) return;
+  stepCheck();
+}
+
+void PlayerController::stepCheck() {
+  Camera* camera = Camera::main(engine());
+  if (!camera) return;
+  // The mask's number is the ray's length; it filters nothing.
+  float length = static_cast<float>(static_cast<int32_t>(moveLayer));
+  RaycastHit hit;
+  if (!Physics::raycast(engine(), camera->screenPointToRay(Input::of(engine()).pointerPosition()), length,
+                        ~ignoreLayer, hit))
+    return;
+  GameObject* tile = hit.gameObject();
+  if (!tile || tile->layer() != Ground::kLayer) return;
+  Ground* target = tile->getComponent<Ground>();
+  Ground* here = lastGround.get();
+  if (!target || !here) return;
+  Vector3 to = target->transform().localPosition();
+  Vector3 from = here->transform().localPosition();
+  if (Vector3::distance(from, to) >= kNeighbourDistance) return;
+  selectedGround = target;
+  if (target->groundType == here->groundType) return;  // also the own tile; diagonals share the kind
+  if (animator) animator->ResetTrigger(kMoveTrigger);
+  direction = (to - from).normalized();
+  Vector3 reverse = _move_Index >= 0 && at(_move_Index) < _directionList.size()
+                        ? -_directionList[at(_move_Index)]
+                        : Vector3::zero();
+  if ((direction - reverse).sqrMagnitude() >= kSameDirection) {
+    // A full trail takes no step and pushes nothing.
+    if (trailFull()) return;
+    if (!lookAhead()) return;
+    if (!target->isGroundMoveable || target->isStartGround) return;
+    for (auto& g : _groundList)
+      if (g.get() == &target->transform()) return;
+    registerStep(target->transform());
+    placeForward();
+  } else if (target->isGroundMoveable) {
+    placeBackward();
+  }
+}
+
+bool PlayerController::lookAhead() {
+  RaycastHit hit;
+  Vector3 origin = _positionList[at(_move_Index)];
+  if (!Physics::raycast(engine(), Ray(origin, direction), rayDistance, blockLayer, hit)) return true;
+  GameObject* other = hit.gameObject();
+  if (!other || other->layer() != MovingBox::kLayer) return true;
+  // A crate: push it if it can go; either way the character waits for a later frame.
+  if (MovingBox* box = other->getComponent<MovingBox>(); box && box->IsBoxMoveable(direction))
+    box->Trigger_move(direction);
+  return false;
+}
+
+void PlayerController::registerStep(Transform& tile) {
+  _groundList.emplace_back(&tile);
+  _move_Index = static_cast<int32_t>(_groundList.size());
+  size_t k = at(_move_Index);
+  Vector3 p = tile.localPosition();
+  _positionList[k] = {p.x, kStandHeight, p.z};
+  _directionList[k] = direction;
+  _rotationList[k] = Quaternion::lookRotation(direction, Vector3::up());
+}
+
+void PlayerController::placeForward() {
+  if (_move_Index < 1) return;
+  lightPulse();
+  size_t k = at(_move_Index);
+  transform().setLocalPosition(_positionList[k]);
+  transform().setLocalRotation(_rotationList[k]);
+  if (animator) animator->SetTrigger(kMoveTrigger);
+  Transform* segment = _playerBodyList[k - 1].get();
+  if (!segment || segment->gameObject().activeSelf()) return;
+  segment->gameObject().setActive(true);
+  segment->setLocalPosition(_positionList[k - 1]);
+  segment->setLocalRotation(_rotationList[k - 1]);
+  updateTurnRecords();
+  applySegmentKind();
+}
+
+void PlayerController::updateTurnRecords() {
+  for (size_t i = 0; i < _groundList.size(); ++i) {
+    Vector3 a = _directionList[i], b = _directionList[i + 1];
+    float turn = a == Vector3::zero() || b == Vector3::zero() ? 0.0f : Vector3::angle(a, b);
+    _angleList[i] = b + Vector3(0, turn, 0);
+  }
+}
+
+void PlayerController::applySegmentKind() {
+  size_t last = _groundList.size() - 1;
+  int turn = static_cast<int>(std::trunc(_angleList[last].y));
+  currentDirection = direction;
+  if (PlayerBody* body =
+          _playerBodyList[last] ? _playerBodyList[last]->gameObject().getComponent<PlayerBody>() : nullptr) {
+    if (turn == 90) {
+      body->bodyType = PlayerBody::BodyType::angle;
+      body->Trigger_EnableBody(this);
+    } else if (turn == 0) {
+      body->bodyType = PlayerBody::BodyType::straight;
+      body->Trigger_EnableBody(this);
+    }
+  }
+  lastDirection = currentDirection;
+  direction = Vector3::zero();
+}
+
+void PlayerController::placeBackward() {
+  int32_t k = _move_Index;
+  if (k < 1) return;
+  lightPulse();
+  size_t prev = at(k - 1);
+  transform().setLocalPosition(_positionList[prev]);
+  transform().setLocalRotation(_rotationList[prev]);
+  if (animator) animator->SetTrigger(kMoveTrigger);
+  Transform* segment = _playerBodyList[prev].get();
+  if (segment && segment->gameObject().activeSelf()) {
+    segment->gameObject().setActive(false);
+    lastDirection = _directionList[prev];
+    _groundList.erase(_groundList.begin() + static_cast<std::ptrdiff_t>(prev));
+    _move_Index = static_cast<int32_t>(_groundList.size());
+  }
+  direction = Vector3::zero();
+}
+
+void PlayerController::OnCollisionEnter(const Collision& collision) {
+  if (!isSelectedPlayer) return;
+  GameObject* other = collision.gameObject.get();
+  if (!other || other->layer() != layerToMeet()) return;
+  if (GameManager* gm = GameManager::instance(engine())) gm->Level_complete_actions();
+  if (rigidbody) rigidbody->isKinematic = true;
+  if (PlayerController* partner = other->getComponent<PlayerController>(); partner && partner->rigidbody)
+    partner->rigidbody->isKinematic = true;
+  if (levelComplete_VFX) levelComplete_VFX->setActive(true);
+}
+
+}  // namespace game

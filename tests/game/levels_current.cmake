@@ -1,0 +1,26 @@
+# Builds the level files into a copy of the bundled project and compares what it writes with the
+# bundled files: a level file changed without `tesslar level build levels assets` fails here.
+file(REMOVE_RECURSE ${WORK})
+file(COPY ${SOURCE}/assets/ DESTINATION ${WORK})
+execute_process(COMMAND ${CLI} level build ${SOURCE}/levels ${WORK} RESULT_VARIABLE rc ERROR_VARIABLE err OUTPUT_QUIET)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "tesslar level build exited with ${rc}: ${err}")
+endif()
+file(GLOB built RELATIVE ${WORK} ${WORK}/scenes/level*.scene.json ${WORK}/prefabs/canvas_*.prefab.json)
+file(GLOB bundled RELATIVE ${SOURCE}/assets ${SOURCE}/assets/scenes/level*.scene.json
+     ${SOURCE}/assets/prefabs/canvas_*.prefab.json)
+list(APPEND built project.json)
+list(APPEND bundled project.json)
+list(SORT built)
+list(SORT bundled)
+if(NOT built STREQUAL bundled)
+  message(FATAL_ERROR "the bundled scenes differ from what the level files make; run tesslar level build levels assets\n"
+                      "built: ${built}\nbundled: ${bundled}")
+endif()
+foreach(f IN LISTS built)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${WORK}/${f} ${SOURCE}/assets/${f} RESULT_VARIABLE differs)
+  if(differs)
+    message(FATAL_ERROR "assets/${f} is not what the level files make; run tesslar level build levels assets")
+  endif()
+endforeach()
+file(REMOVE_RECURSE ${WORK})

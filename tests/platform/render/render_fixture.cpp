@@ -1,0 +1,31 @@
+#include "render_fixture.hpp"
+
+#include <unistd.h>
+
+#include "platform/io/project.hpp"
+
+namespace tesslar::testing {
+
+TempProject::TempProject(const std::string& name) {
+  dir = std::filesystem::temp_directory_path() / ("tesslar-render-" + name + "-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir / "images");
+  dir = std::filesystem::canonical(dir);
+}
+
+TempProject::~TempProject() {
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+}
+
+void TempProject::writeImage(const std::string& file, const RgbaImage& img) const {
+  std::string why;
+  ASSERT_TRUE(writePng(dir / file, img, why)) << why;
+}
+
+void TempProject::install(Engine& e) const {
+  auto p = std::make_shared<Project>();
+  p->root = dir;
+  e.setService(p);
+}
+
+}  // namespace tesslar::testing
