@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the build needs, builds the release, and runs the main job: the bundled examples
-# played headless, then the bundled game played through from a fresh store by the demo (the game
-# window joins as it lands).
+# played headless, then the game: in a window when there is a display, else every bundled level
+# played through from a fresh store by the headless demo.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
@@ -17,4 +17,8 @@ for dir in "${examples[@]}"; do
 done
 echo "main: ${#examples[@]} examples ran"
 echo "== the bundled game"
-"$tesslar" demo assets
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${CI:-}" ]; then
+  "$tesslar" play assets
+else
+  "$tesslar" demo assets
+fi
