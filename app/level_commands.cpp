@@ -1,5 +1,7 @@
 #include "app/level_commands.hpp"
 
+#include "app/screenshots.hpp"
+
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <filesystem>
@@ -406,6 +408,7 @@ int runDemo(const DemoRequest& request, std::ostream& out, std::ostream& err) {
       ok = false;
       why = "the level-end panel did not come up";
     }
+    if (ok) levelEndScreenshot(engine, number, err);  // with --screenshots DIR
     ++played;
     line += "  steps " + right(formatInt(static_cast<int64_t>(steps)), 3) + "  ";
     if (ok) {

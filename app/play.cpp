@@ -40,11 +40,16 @@ PlayOptions& commandOptions() {
 
 const char* phaseName(TouchPhase p) {
   switch (p) {
-    case TouchPhase::Began: return "began";
-    case TouchPhase::Moved: return "moved";
-    case TouchPhase::Stationary: return "stationary";
-    case TouchPhase::Ended: return "ended";
-    case TouchPhase::Canceled: return "canceled";
+    case TouchPhase::Began:
+      return "began";
+    case TouchPhase::Moved:
+      return "moved";
+    case TouchPhase::Stationary:
+      return "stationary";
+    case TouchPhase::Ended:
+      return "ended";
+    case TouchPhase::Canceled:
+      return "canceled";
   }
   return "moved";
 }
@@ -85,20 +90,25 @@ std::string bundledProjectDir() {
 
 CLI::App* addPlayCommand(CLI::App& app) {
   PlayOptions& o = commandOptions();
-  auto* cmd = app.add_subcommand("play", "Play a project in a window with the mouse or a touch screen (default: the bundled game).");
+  auto* cmd = app.add_subcommand(
+      "play", "Play a project in a window with the mouse or a touch screen (default: the bundled game).");
   cmd->add_option("project", o.projectDir, "The project directory (default: the bundled game in assets/).");
   cmd->add_option("--record", o.recordFile,
-                  "Write what the player did as an input script; `tesslar run PROJECT --input FILE` replays it headless.");
+                  "Write what the player did as an input script; `tesslar run PROJECT --input FILE` replays "
+                  "it headless.");
   cmd->add_option("--dump", o.dumpFile, "Write the state dump (as `run --dump`) when the window closes.");
   cmd->add_flag("--inspect", o.inspect,
-                "Show the inspector: hierarchy, live-editable components, shared variables, log, pending delayed calls.");
+                "Show the inspector: hierarchy, live-editable components, shared variables, log, pending "
+                "delayed calls.");
   cmd->add_option("--frames", o.frames, "Quit after this many frames (for scripted checks).");
-  cmd->footer("Escape or closing the window quits. Progress is kept in the player's preference store ("
-              + defaultStorePath().string() + ").");
+  cmd->footer("Escape or closing the window quits. Progress is kept in the player's preference store (" +
+              defaultStorePath().string() + ").");
   return cmd;
 }
 
-int runPlayCommand(std::ostream& out, std::ostream& err) { return runPlay(commandOptions(), out, err); }
+int runPlayCommand(std::ostream& out, std::ostream& err) {
+  return runPlay(commandOptions(), out, err);
+}
 
 int runPlay(const PlayOptions& o, std::ostream& out, std::ostream& err) {
   ensureAllTypesRegistered();
@@ -133,9 +143,11 @@ int runPlay(const PlayOptions& o, std::ostream& out, std::ostream& err) {
   std::unique_ptr<GameWindow> window = GameWindow::open(engine, wo, why);
   if (!window) {
     if (!hasDisplay())
-      err << "tesslar play: there is no display to open a window on; `tesslar demo` plays the bundled game headless\n";
+      err << "tesslar play: there is no display to open a window on; `tesslar demo` plays the bundled game "
+             "headless\n";
     else
-      err << "tesslar play: cannot open the game window: " << why << "; `tesslar demo` plays the bundled game headless\n";
+      err << "tesslar play: cannot open the game window: " << why
+          << "; `tesslar demo` plays the bundled game headless\n";
     return kExitFailure;
   }
   installAudioDevice(engine);
@@ -146,16 +158,23 @@ int runPlay(const PlayOptions& o, std::ostream& out, std::ostream& err) {
       OJ e;
       e["t"] = jsonNumber(static_cast<double>(engine.time().frameCount + 1) / kRecordRate);
       switch (in.kind) {
-        case FedInput::PointerDown: e["type"] = "pointer_down"; break;
-        case FedInput::PointerMove: e["type"] = "pointer_move"; break;
-        case FedInput::PointerUp: e["type"] = "pointer_up"; break;
+        case FedInput::PointerDown:
+          e["type"] = "pointer_down";
+          break;
+        case FedInput::PointerMove:
+          e["type"] = "pointer_move";
+          break;
+        case FedInput::PointerUp:
+          e["type"] = "pointer_up";
+          break;
         case FedInput::Touch:
           e["type"] = "touch";
           e["id"] = in.touchId;
           e["phase"] = phaseName(in.phase);
           break;
       }
-      e["screen"] = OJ::array({jsonNumber(std::round(in.screen.x * 10) / 10), jsonNumber(std::round(in.screen.y * 10) / 10)});
+      e["screen"] = OJ::array(
+          {jsonNumber(std::round(in.screen.x * 10) / 10), jsonNumber(std::round(in.screen.y * 10) / 10)});
       // A run of moves within one frame: only the last one matters to the frame.
       if (e["type"] == "pointer_move" && !recorded.empty() && recorded.back()["type"] == "pointer_move" &&
           recorded.back()["t"] == e["t"])
@@ -184,14 +203,16 @@ int runPlay(const PlayOptions& o, std::ostream& out, std::ostream& err) {
     // A stall (a dragged window, a debugger) counts as a slow frame, not as lost seconds.
     engine.step(std::clamp(dt, 0.0, 0.1));
     ++frames;
-    std::this_thread::sleep_until(frameStart + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / target)));
+    std::this_thread::sleep_until(frameStart + std::chrono::duration_cast<Clock::duration>(
+                                                   std::chrono::duration<double>(1.0 / target)));
   }
 
   int rc = kExitOk;
   if (!o.recordFile.empty()) {
     if (writeWhole(o.recordFile, recorded.dump(1) + "\n")) {
-      out << "recorded " << recorded.size() << " input events to " << o.recordFile << "; replay: tesslar run " << dir
-          << " --input " << o.recordFile << " --seconds " << formatFixed(static_cast<double>(frames) / kRecordRate, 2) << "\n";
+      out << "recorded " << recorded.size() << " input events to " << o.recordFile << "; replay: tesslar run "
+          << dir << " --input " << o.recordFile << " --seconds "
+          << formatFixed(static_cast<double>(frames) / kRecordRate, 2) << "\n";
     } else {
       err << "tesslar play: cannot write the recording to " << o.recordFile << "\n";
       rc = kExitFailure;
@@ -199,7 +220,8 @@ int runPlay(const PlayOptions& o, std::ostream& out, std::ostream& err) {
   }
   if (!o.dumpFile.empty()) {
     std::string text = finalDump(engine, session.assets(), OJ::array()).dump(2) + "\n";
-    if (o.dumpFile == "-") out << text;
+    if (o.dumpFile == "-")
+      out << text;
     else if (!writeWhole(o.dumpFile, text)) {
       err << "tesslar play: cannot write the dump to " << o.dumpFile << "\n";
       rc = kExitFailure;

@@ -16,10 +16,10 @@ class Engine;
 class GameWindow;
 
 struct PlayOptions {
-  std::string projectDir;  // empty: the bundled game
-  std::string recordFile;  // the player's input as a runner script
-  std::string dumpFile;    // the state dump at the end, as `run --dump` writes it
-  bool inspect = false;    // the ImGui inspector overlay
+  std::string projectDir;         // empty: the bundled game
+  std::string recordFile;         // the player's input as a runner script
+  std::string dumpFile;           // the state dump at the end, as `run --dump` writes it
+  bool inspect = false;           // the ImGui inspector overlay
   std::optional<int64_t> frames;  // quit after this many frames
   // Called before each frame reads the window's events (tests push SDL events here).
   std::function<void(Engine&, GameWindow&, int64_t frame)> beforeFrame;

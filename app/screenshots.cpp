@@ -26,10 +26,13 @@ bool writeFrameScreenshot(Engine& engine, const std::string& file, std::ostream&
 
 void addDemoScreenshotsOption(CLI::App& app) {
   for (CLI::App* sub : app.get_subcommands([](CLI::App* s) { return s->get_name() == "demo"; }))
-    sub->add_option("--screenshots", demoDir(), "Write a PNG of each level's end panel into this folder (drawn offscreen).");
+    sub->add_option("--screenshots", demoDir(),
+                    "Write a PNG of each level's end panel into this folder (drawn offscreen).");
 }
 
-bool levelEndScreenshot(Engine& engine, int level, std::ostream& err) { return writeLevelScreenshot(engine, demoDir(), level, err); }
+bool levelEndScreenshot(Engine& engine, int level, std::ostream& err) {
+  return writeLevelScreenshot(engine, demoDir(), level, err);
+}
 
 bool writeLevelScreenshot(Engine& engine, const std::string& dir, int level, std::ostream& err) {
   if (dir.empty()) return true;

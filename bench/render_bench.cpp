@@ -49,7 +49,9 @@ struct Level {
     body = boy;
     crate.setColor(Color{0.7f, 0.5f, 0.3f, 1});
     for (int x = -3; x <= 3; ++x)
-      for (int z = -4; z <= 4; ++z) box(((x + z) & 1) ? &dark : &light, {static_cast<float>(x), -0.1f, static_cast<float>(z)}, {0.98f, 0.2f, 0.98f});
+      for (int z = -4; z <= 4; ++z)
+        box(((x + z) & 1) ? &dark : &light, {static_cast<float>(x), -0.1f, static_cast<float>(z)},
+            {0.98f, 0.2f, 0.98f});
     shape("Capsule", &boy, {-2, 0.5f, -3}, {0.6f, 0.4f, 0.6f});
     shape("Capsule", &girl, {2, 0.5f, 3}, {0.6f, 0.4f, 0.6f});
     for (int i = 0; i < 6; ++i) box(&body, {-2, 0.2f, static_cast<float>(-2 + i)}, {0.5f, 0.3f, 0.9f});
@@ -104,7 +106,9 @@ void BM_DrawLevelFrame(benchmark::State& state) {
   state.counters["meshes"] = s.meshes;
   state.counters["quads"] = s.quads;
 }
-BENCHMARK(BM_DrawLevelFrame)->Unit(benchmark::kMillisecond)->UseRealTime();  // llvmpipe draws on its own threads
+BENCHMARK(BM_DrawLevelFrame)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();  // llvmpipe draws on its own threads
 
 // The same meshes (one cube or capsule each, one shader, a colour and a matrix apiece) and as many
 // glyph quads in one draw, with no scene walk, material lookup, sorting or text layout.
@@ -132,14 +136,20 @@ void BM_DrawLevelFrame_Baseline(benchmark::State& state) {
     gl::GenBuffers(1, &m.ibo);
     gl::BindVertexArray(m.vao);
     gl::BindBuffer(GL_ARRAY_BUFFER, m.vbo);
-    gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.vertices.size() * sizeof(Vertex)), g.vertices.data(), GL_STATIC_DRAW);
+    gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.vertices.size() * sizeof(Vertex)),
+                   g.vertices.data(), GL_STATIC_DRAW);
     gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
-    gl::BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.indices.size() * 4), g.indices.data(), GL_STATIC_DRAW);
+    gl::BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.indices.size() * 4), g.indices.data(),
+                   GL_STATIC_DRAW);
     for (GLuint a : {0u, 1u, 2u, 3u}) gl::EnableVertexAttribArray(a);
-    gl::VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<const void*>(offsetof(Vertex, position)));
-    gl::VertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<const void*>(offsetof(Vertex, normal)));
-    gl::VertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<const void*>(offsetof(Vertex, uv)));
-    gl::VertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<const void*>(offsetof(Vertex, color)));
+    gl::VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                            reinterpret_cast<const void*>(offsetof(Vertex, position)));
+    gl::VertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                            reinterpret_cast<const void*>(offsetof(Vertex, normal)));
+    gl::VertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                            reinterpret_cast<const void*>(offsetof(Vertex, uv)));
+    gl::VertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                            reinterpret_cast<const void*>(offsetof(Vertex, color)));
     m.count = static_cast<GLsizei>(g.indices.size());
     return m;
   };
@@ -163,7 +173,8 @@ void BM_DrawLevelFrame_Baseline(benchmark::State& state) {
   Camera* cam = Camera::main(level.engine);
   const Matrix4x4 viewProj = cam->projectionMatrix() * cam->worldToCameraMatrix();
   std::vector<Matrix4x4> models;
-  for (MeshRenderer* r : level.engine.findObjectsOfType<MeshRenderer>()) models.push_back(r->transform().localToWorldMatrix());
+  for (MeshRenderer* r : level.engine.findObjectsOfType<MeshRenderer>())
+    models.push_back(r->transform().localToWorldMatrix());
   const Matrix4x4 screen = Matrix4x4::ortho(0, kWidth, 0, kHeight, -1, 1);
   OffscreenFramebuffer fb;
   if (!fb.ensure(kWidth, kHeight, 4, why)) {

@@ -26,7 +26,8 @@ std::shared_ptr<const ClipSamples> AudioClip::samples(Engine& engine) const {
   }
   if (!ok) {
     failed_ = true;
-    engine.log().error("audio clip " + name() + ": cannot play " + (file.empty() ? std::string("it") : file) + ": " + why);
+    engine.log().error("audio clip " + name() + ": cannot play " + (file.empty() ? std::string("it") : file) +
+                       ": " + why);
     return nullptr;
   }
   cache_ = std::move(out);
@@ -36,7 +37,8 @@ std::shared_ptr<const ClipSamples> AudioClip::samples(Engine& engine) const {
 namespace {
 void record(AudioSource& s, const char* event) {
   if (auto* rec = s.engine().service<RunRecords>())
-    rec->sounds.push_back({s.engine().time().frameCount, s.gameObject().path(), s.clip ? s.clip->name() : std::string(), event});
+    rec->sounds.push_back({s.engine().time().frameCount, s.gameObject().path(),
+                           s.clip ? s.clip->name() : std::string(), event});
 }
 }  // namespace
 
@@ -49,7 +51,8 @@ void AudioSource::Play() {
   length_ = samples ? samples->seconds() : 0;
   playingVolume_ = volume;
   record(*this, "play");
-  if (auto* out = engine().service<AudioOutput>(); out && samples) voice_ = out->play(samples, mathf::clamp01(volume), loop);
+  if (auto* out = engine().service<AudioOutput>(); out && samples)
+    voice_ = out->play(samples, mathf::clamp01(volume), loop);
 }
 
 void AudioSource::Stop() {
@@ -64,13 +67,16 @@ void AudioSource::OnEnable() {
   if (playOnAwake) Play();
 }
 
-void AudioSource::OnDisable() { Stop(); }
+void AudioSource::OnDisable() {
+  Stop();
+}
 
 void AudioSource::Update() {
   if (!isPlaying) return;
   if (volume != playingVolume_) {
     playingVolume_ = volume;
-    if (auto* out = engine().service<AudioOutput>(); out && voice_) out->setVolume(voice_, mathf::clamp01(volume));
+    if (auto* out = engine().service<AudioOutput>(); out && voice_)
+      out->setVolume(voice_, mathf::clamp01(volume));
   }
   // A clip that is not looping ends by itself (in real time, as sound does).
   if (!loop && engine().time().unscaledTime - startedAt_ >= length_) {
@@ -80,17 +86,21 @@ void AudioSource::Update() {
 }
 
 void registerAudioTypes(Registry& reg) {
-  registerEnum<AudioClip::Synth>(reg, "AudioClip.Synth", {{"None", 0}, {"Tap", 1}, {"Step", 2}, {"Win", 3}, {"Fail", 4}});
+  registerEnum<AudioClip::Synth>(reg, "AudioClip.Synth",
+                                 {{"None", 0}, {"Tap", 1}, {"Step", 2}, {"Win", 3}, {"Fail", 4}});
   registerAsset<AudioClip>(reg, "AudioClip", "", "", "New Audio Clip")
       .field("file", &AudioClip::file)
       .field("synth", &AudioClip::synth);
   registerComponent<AudioSource>(reg, "AudioSource", "", "Component/Audio/Audio Source")
-      .summary("Plays its clip when its object becomes active (playOnAwake) and stops when it is deactivated.")
+      .summary(
+          "Plays its clip when its object becomes active (playOnAwake) and stops when it is deactivated.")
       .field("clip", &AudioSource::clip)
-      .field("volume", &AudioSource::volume).range(0, 1)
+      .field("volume", &AudioSource::volume)
+      .range(0, 1)
       .field("loop", &AudioSource::loop)
       .field("playOnAwake", &AudioSource::playOnAwake)
-      .field("isPlaying", &AudioSource::isPlaying).runtime()
+      .field("isPlaying", &AudioSource::isPlaying)
+      .runtime()
       .method("Play", &AudioSource::Play)
       .method("Stop", &AudioSource::Stop);
 }

@@ -10,7 +10,8 @@ namespace tesslar {
 namespace {
 
 // A tone with an attack and an exponential fall, summed into the clip.
-void tone(std::vector<float>& mono, double start, double length, double freqFrom, double freqTo, float gain, double decay) {
+void tone(std::vector<float>& mono, double start, double length, double freqFrom, double freqTo, float gain,
+          double decay) {
   const int rate = ClipSamples::kRate;
   size_t first = static_cast<size_t>(start * rate);
   size_t count = static_cast<size_t>(length * rate);
@@ -31,8 +32,12 @@ void tone(std::vector<float>& mono, double start, double length, double freqFrom
 ClipSamples synthesize(AudioClip::Synth kind) {
   std::vector<float> mono;
   switch (kind) {
-    case AudioClip::Synth::Tap: tone(mono, 0, 0.08, 1400, 1000, 0.5f, 60); break;
-    case AudioClip::Synth::Step: tone(mono, 0, 0.12, 520, 660, 0.45f, 30); break;
+    case AudioClip::Synth::Tap:
+      tone(mono, 0, 0.08, 1400, 1000, 0.5f, 60);
+      break;
+    case AudioClip::Synth::Step:
+      tone(mono, 0, 0.12, 520, 660, 0.45f, 30);
+      break;
     case AudioClip::Synth::Win:  // a rising major arpeggio
       tone(mono, 0.00, 0.25, 523.25, 523.25, 0.35f, 9);
       tone(mono, 0.09, 0.25, 659.25, 659.25, 0.35f, 9);
@@ -43,7 +48,8 @@ ClipSamples synthesize(AudioClip::Synth kind) {
       tone(mono, 0.00, 0.22, 392, 370, 0.4f, 8);
       tone(mono, 0.18, 0.40, 311, 262, 0.4f, 6);
       break;
-    case AudioClip::Synth::None: break;
+    case AudioClip::Synth::None:
+      break;
   }
   ClipSamples out;
   out.data.reserve(mono.size() * 2);
@@ -94,9 +100,10 @@ bool decodeWav(const std::string& bytes, ClipSamples& out, std::string& why) {
     why = std::string("not a WAV file SDL can read (") + SDL_GetError() + ")";
     return false;
   }
-  SDL_AudioStream* stream =
-      SDL_NewAudioStream(spec.format, spec.channels, spec.freq, AUDIO_F32SYS, ClipSamples::kChannels, ClipSamples::kRate);
-  bool ok = stream && SDL_AudioStreamPut(stream, buf, static_cast<int>(len)) == 0 && SDL_AudioStreamFlush(stream) == 0;
+  SDL_AudioStream* stream = SDL_NewAudioStream(spec.format, spec.channels, spec.freq, AUDIO_F32SYS,
+                                               ClipSamples::kChannels, ClipSamples::kRate);
+  bool ok = stream && SDL_AudioStreamPut(stream, buf, static_cast<int>(len)) == 0 &&
+            SDL_AudioStreamFlush(stream) == 0;
   if (ok) {
     out.data.resize(static_cast<size_t>(SDL_AudioStreamAvailable(stream)) / sizeof(float));
     int got = SDL_AudioStreamGet(stream, out.data.data(), static_cast<int>(out.data.size() * sizeof(float)));

@@ -48,7 +48,9 @@ class DeviceOutput final : public AudioOutput {
   }
   void stop(int voice) override {
     SDL_LockAudioDevice(device_);
-    voices_.erase(std::remove_if(voices_.begin(), voices_.end(), [&](const Voice& v) { return v.id == voice; }), voices_.end());
+    voices_.erase(
+        std::remove_if(voices_.begin(), voices_.end(), [&](const Voice& v) { return v.id == voice; }),
+        voices_.end());
     SDL_UnlockAudioDevice(device_);
   }
   void setVolume(int voice, float volume) override {
@@ -73,7 +75,9 @@ class DeviceOutput final : public AudioOutput {
     bool loop;
   };
 
-  static void callback(void* self, Uint8* stream, int len) { static_cast<DeviceOutput*>(self)->mix(stream, len); }
+  static void callback(void* self, Uint8* stream, int len) {
+    static_cast<DeviceOutput*>(self)->mix(stream, len);
+  }
 
   void mix(Uint8* stream, int len) {
     auto* out = reinterpret_cast<float*>(stream);
@@ -90,9 +94,10 @@ class DeviceOutput final : public AudioOutput {
       }
     }
     for (size_t i = 0; i < n; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
-    voices_.erase(std::remove_if(voices_.begin(), voices_.end(),
-                                 [](const Voice& v) { return !v.loop && v.position >= v.samples->data.size(); }),
-                  voices_.end());
+    voices_.erase(
+        std::remove_if(voices_.begin(), voices_.end(),
+                       [](const Voice& v) { return !v.loop && v.position >= v.samples->data.size(); }),
+        voices_.end());
   }
 
   SDL_AudioDeviceID device_ = 0;

@@ -313,11 +313,12 @@ bool loadProject(const fs::path& dir, Project& project, AssetDatabase& assets, j
     json::Reporter ar(diags, file);
     const json::Node& aroot = adoc.root();
     if (!ar.getObject(aroot)) continue;
-    static constexpr std::string_view sections[] = {"variables", "events", "materials", "textures", "sprites"};
+    static constexpr std::string_view sections[] = {"variables", "events", "materials", "textures", "sprites", "sounds"};
     ar.rejectUnknownMembers(aroot, sections, "section");
     // Textures before materials, which name them.
     const std::pair<const char*, const char*> order[] = {
-        {"variables", ""}, {"events", "E_GameEvent"}, {"textures", "Texture"}, {"sprites", "Sprite"}, {"materials", "Material"}};
+        {"variables", ""},        {"events", "E_GameEvent"}, {"textures", "Texture"},
+        {"sprites", "Sprite"},    {"materials", "Material"}, {"sounds", "AudioClip"}};
     for (auto [section, type] : order) {
       const json::Node* list = aroot.find(section);
       if (!list || !ar.getArray(*list)) continue;

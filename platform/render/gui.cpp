@@ -8,8 +8,9 @@
 namespace tesslar {
 
 const char* textAlignName(TextAlign a) {
-  static const char* const names[] = {"UpperLeft",  "UpperCenter", "UpperRight", "MiddleLeft", "MiddleCenter",
-                                      "MiddleRight", "LowerLeft",  "LowerCenter", "LowerRight"};
+  static const char* const names[] = {"UpperLeft",  "UpperCenter",  "UpperRight",
+                                      "MiddleLeft", "MiddleCenter", "MiddleRight",
+                                      "LowerLeft",  "LowerCenter",  "LowerRight"};
   auto i = static_cast<int32_t>(a);
   return i >= 0 && i < 9 ? names[i] : "UpperLeft";
 }
@@ -34,8 +35,9 @@ void ImmediateGui::remove(Component& owner) {
   for (Handler& h : handlers_)
     if (h.owner.id() == id) h.owner.reset();
   if (!inPass_)
-    handlers_.erase(std::remove_if(handlers_.begin(), handlers_.end(), [](const Handler& h) { return !h.owner; }),
-                    handlers_.end());
+    handlers_.erase(
+        std::remove_if(handlers_.begin(), handlers_.end(), [](const Handler& h) { return !h.owner; }),
+        handlers_.end());
 }
 
 void ImmediateGui::label(const GuiRect& rect, std::string_view text, const GuiStyle& style) {
@@ -67,8 +69,9 @@ void ImmediateGui::runPass() {
     fn(*this);
   }
   inPass_ = false;
-  handlers_.erase(std::remove_if(handlers_.begin(), handlers_.end(), [](const Handler& h) { return !h.owner; }),
-                  handlers_.end());
+  handlers_.erase(
+      std::remove_if(handlers_.begin(), handlers_.end(), [](const Handler& h) { return !h.owner; }),
+      handlers_.end());
 }
 
 void installGui(Engine& engine) {

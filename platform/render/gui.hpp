@@ -17,7 +17,17 @@
 namespace tesslar {
 
 // The nine placements, in the order upper-left … lower-right.
-enum class TextAlign : int32_t { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
+enum class TextAlign : int32_t {
+  UpperLeft,
+  UpperCenter,
+  UpperRight,
+  MiddleLeft,
+  MiddleCenter,
+  MiddleRight,
+  LowerLeft,
+  LowerCenter,
+  LowerRight
+};
 const char* textAlignName(TextAlign a);
 
 // Screen pixels with the origin at the top-left corner and y down, as GUI rectangles are.

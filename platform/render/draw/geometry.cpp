@@ -72,7 +72,8 @@ void revolve(Geometry& g, const std::vector<Ring>& rings, int segments) {
     for (int s = 0; s <= segments; ++s) {
       float a = 2 * kPi * static_cast<float>(s) / static_cast<float>(segments);
       float c = std::cos(a), sn = std::sin(a);
-      addVertex(g, {r.radius * c, r.y, r.radius * sn}, Vector3{r.normal.x * c, r.normal.y, r.normal.x * sn}.normalized(),
+      addVertex(g, {r.radius * c, r.y, r.radius * sn},
+                Vector3{r.normal.x * c, r.normal.y, r.normal.x * sn}.normalized(),
                 {static_cast<float>(s) / static_cast<float>(segments), r.v});
     }
   const uint32_t row = static_cast<uint32_t>(segments + 1);
@@ -105,9 +106,11 @@ void disc(Geometry& g, float y, bool up, int segments) {
   uint32_t first = static_cast<uint32_t>(g.vertices.size());
   for (int s = 0; s <= segments; ++s) {
     float a = 2 * kPi * static_cast<float>(s) / static_cast<float>(segments);
-    addVertex(g, {0.5f * std::cos(a), y, 0.5f * std::sin(a)}, n, {0.5f + 0.5f * std::cos(a), 0.5f + 0.5f * std::sin(a)});
+    addVertex(g, {0.5f * std::cos(a), y, 0.5f * std::sin(a)}, n,
+              {0.5f + 0.5f * std::cos(a), 0.5f + 0.5f * std::sin(a)});
   }
-  for (uint32_t s = 0; s < static_cast<uint32_t>(segments); ++s) addTriangle(g, centre, first + s, first + s + 1);
+  for (uint32_t s = 0; s < static_cast<uint32_t>(segments); ++s)
+    addTriangle(g, centre, first + s, first + s + 1);
 }
 
 Geometry cylinder() {
@@ -124,11 +127,17 @@ Geometry capsule() {
   const int cap = 8;
   for (int i = 0; i <= cap; ++i) {  // lower cap, pole to equator
     float t = 0.5f * kPi * static_cast<float>(i) / cap;
-    rings.push_back({0.5f * std::sin(t), -0.5f - 0.5f * std::cos(t), {std::sin(t), -std::cos(t)}, 0.25f * static_cast<float>(i) / cap});
+    rings.push_back({0.5f * std::sin(t),
+                     -0.5f - 0.5f * std::cos(t),
+                     {std::sin(t), -std::cos(t)},
+                     0.25f * static_cast<float>(i) / cap});
   }
   for (int i = 0; i <= cap; ++i) {  // upper cap, equator to pole
     float t = 0.5f * kPi * static_cast<float>(i) / cap;
-    rings.push_back({0.5f * std::cos(t), 0.5f + 0.5f * std::sin(t), {std::cos(t), std::sin(t)}, 0.75f + 0.25f * static_cast<float>(i) / cap});
+    rings.push_back({0.5f * std::cos(t),
+                     0.5f + 0.5f * std::sin(t),
+                     {std::cos(t), std::sin(t)},
+                     0.75f + 0.25f * static_cast<float>(i) / cap});
   }
   revolve(g, rings, 24);
   return g;
@@ -160,12 +169,14 @@ Geometry meshGeometry(const std::vector<Vector3>& vertices, const std::vector<in
   const size_t n = vertices.size();
   for (size_t i = 0; i + 2 < triangles.size(); i += 3) {
     int32_t a = triangles[i], b = triangles[i + 1], c = triangles[i + 2];
-    if (a < 0 || b < 0 || c < 0 || static_cast<size_t>(a) >= n || static_cast<size_t>(b) >= n || static_cast<size_t>(c) >= n)
+    if (a < 0 || b < 0 || c < 0 || static_cast<size_t>(a) >= n || static_cast<size_t>(b) >= n ||
+        static_cast<size_t>(c) >= n)
       continue;
     Vector3 face = Vector3::cross(vertices[static_cast<size_t>(b)] - vertices[static_cast<size_t>(a)],
                                   vertices[static_cast<size_t>(c)] - vertices[static_cast<size_t>(a)]);
     for (int32_t k : {a, b, c}) sum[static_cast<size_t>(k)] += face;
-    g.indices.insert(g.indices.end(), {static_cast<uint32_t>(a), static_cast<uint32_t>(b), static_cast<uint32_t>(c)});
+    g.indices.insert(g.indices.end(),
+                     {static_cast<uint32_t>(a), static_cast<uint32_t>(b), static_cast<uint32_t>(c)});
   }
   for (size_t i = 0; i < n; ++i) {
     Vector3 nn = sum[i].normalized();

@@ -3,11 +3,11 @@
 namespace tesslar::gl {
 
 bool load(Resolver resolve, std::string& why) {
-#define TESSLAR_GL_LOAD(type, name)                                  \
-  name = reinterpret_cast<type>(resolve("gl" #name));                \
-  if (!name) {                                                       \
-    why = "the OpenGL context lacks gl" #name;                       \
-    return false;                                                    \
+#define TESSLAR_GL_LOAD(type, name)                   \
+  name = reinterpret_cast<type>(resolve("gl" #name)); \
+  if (!name) {                                        \
+    why = "the OpenGL context lacks gl" #name;        \
+    return false;                                     \
   }
   TESSLAR_GL_FUNCTIONS(TESSLAR_GL_LOAD)
 #undef TESSLAR_GL_LOAD

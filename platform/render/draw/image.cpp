@@ -11,7 +11,9 @@
 namespace tesslar {
 
 namespace {
-uint8_t toByte(float v) { return static_cast<uint8_t>(std::lround(mathf::clamp01(v) * 255.0f)); }
+uint8_t toByte(float v) {
+  return static_cast<uint8_t>(std::lround(mathf::clamp01(v) * 255.0f));
+}
 }  // namespace
 
 RgbaImage::RgbaImage(int w, int h, Color fill) : width(w < 0 ? 0 : w), height(h < 0 ? 0 : h) {
@@ -22,8 +24,8 @@ RgbaImage::RgbaImage(int w, int h, Color fill) : width(w < 0 ? 0 : w), height(h 
 
 Color RgbaImage::color(int x, int y) const {
   const uint8_t* p = pixel(x, y);
-  return {static_cast<float>(p[0]) / 255.0f, static_cast<float>(p[1]) / 255.0f, static_cast<float>(p[2]) / 255.0f,
-          static_cast<float>(p[3]) / 255.0f};
+  return {static_cast<float>(p[0]) / 255.0f, static_cast<float>(p[1]) / 255.0f,
+          static_cast<float>(p[2]) / 255.0f, static_cast<float>(p[3]) / 255.0f};
 }
 
 void RgbaImage::setColor(int x, int y, Color c) {
@@ -68,7 +70,8 @@ bool writePng(const std::filesystem::path& file, const RgbaImage& image, std::st
   auto sink = [](void* context, void* data, int size) {
     static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<size_t>(size));
   };
-  if (!stbi_write_png_to_func(sink, &bytes, image.width, image.height, 4, image.rgba.data(), image.width * 4)) {
+  if (!stbi_write_png_to_func(sink, &bytes, image.width, image.height, 4, image.rgba.data(),
+                              image.width * 4)) {
     why = "the PNG encoder failed";
     return false;
   }

@@ -18,8 +18,12 @@ struct RgbaImage {
   RgbaImage(int w, int h, Color fill = Color::clear());
   bool empty() const { return width <= 0 || height <= 0; }
   // (x, y) from the top-left corner.
-  const uint8_t* pixel(int x, int y) const { return &rgba[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4]; }
-  uint8_t* pixel(int x, int y) { return &rgba[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4]; }
+  const uint8_t* pixel(int x, int y) const {
+    return &rgba[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4];
+  }
+  uint8_t* pixel(int x, int y) {
+    return &rgba[(static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4];
+  }
   Color color(int x, int y) const;
   void setColor(int x, int y, Color c);
 };

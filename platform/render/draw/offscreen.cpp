@@ -45,7 +45,9 @@ bool OffscreenFramebuffer::ensure(int w, int h, int samples, std::string& why) {
   return true;
 }
 
-void OffscreenFramebuffer::bindForDrawing() { gl::BindFramebuffer(GL_FRAMEBUFFER, draw_); }
+void OffscreenFramebuffer::bindForDrawing() {
+  gl::BindFramebuffer(GL_FRAMEBUFFER, draw_);
+}
 
 void OffscreenFramebuffer::read(RgbaImage& out) {
   gl::BindFramebuffer(GL_READ_FRAMEBUFFER, draw_);
@@ -59,7 +61,8 @@ void OffscreenFramebuffer::read(RgbaImage& out) {
   out = RgbaImage(width_, height_);
   const size_t stride = static_cast<size_t>(width_) * 4;
   for (int y = 0; y < height_; ++y)  // GL rows run from the bottom
-    std::copy_n(&rows[static_cast<size_t>(height_ - 1 - y) * stride], stride, &out.rgba[static_cast<size_t>(y) * stride]);
+    std::copy_n(&rows[static_cast<size_t>(height_ - 1 - y) * stride], stride,
+                &out.rgba[static_cast<size_t>(y) * stride]);
   for (size_t i = 3; i < out.rgba.size(); i += 4) out.rgba[i] = 255;  // a screen has no see-through pixels
 }
 
@@ -109,12 +112,15 @@ bool renderOffscreen(Engine& engine, RgbaImage& out, std::string& why, const Off
   return true;
 }
 
-bool writeScreenshot(Engine& engine, const std::filesystem::path& file, std::string& why, const OffscreenOptions& options) {
+bool writeScreenshot(Engine& engine, const std::filesystem::path& file, std::string& why,
+                     const OffscreenOptions& options) {
   RgbaImage img;
   if (!renderOffscreen(engine, img, why, options)) return false;
   return writePng(file, img, why);
 }
 
-FrameStats lastOffscreenStats() { return state().stats; }
+FrameStats lastOffscreenStats() {
+  return state().stats;
+}
 
 }  // namespace tesslar

@@ -28,7 +28,9 @@ std::unique_ptr<OsMesaState>& state() {
   return s;
 }
 
-gl::Proc resolve(const char* name) { return reinterpret_cast<gl::Proc>(OSMesaGetProcAddress(name)); }
+gl::Proc resolve(const char* name) {
+  return reinterpret_cast<gl::Proc>(OSMesaGetProcAddress(name));
+}
 
 }  // namespace
 
@@ -45,9 +47,19 @@ bool OffscreenContext::makeCurrent(std::string& why) {
   auto& s = state();
   if (!s) {
     s = std::make_unique<OsMesaState>();
-    const int attribs[] = {OSMESA_FORMAT, OSMESA_RGBA, OSMESA_DEPTH_BITS, 24, OSMESA_STENCIL_BITS, 8,
-                           OSMESA_PROFILE, OSMESA_CORE_PROFILE, OSMESA_CONTEXT_MAJOR_VERSION, 3,
-                           OSMESA_CONTEXT_MINOR_VERSION, 3, 0};
+    const int attribs[] = {OSMESA_FORMAT,
+                           OSMESA_RGBA,
+                           OSMESA_DEPTH_BITS,
+                           24,
+                           OSMESA_STENCIL_BITS,
+                           8,
+                           OSMESA_PROFILE,
+                           OSMESA_CORE_PROFILE,
+                           OSMESA_CONTEXT_MAJOR_VERSION,
+                           3,
+                           OSMESA_CONTEXT_MINOR_VERSION,
+                           3,
+                           0};
     s->context = OSMesaCreateContextAttribs(attribs, nullptr);
     if (!s->context) {
       s->failed = true;

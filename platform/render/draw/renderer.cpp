@@ -82,16 +82,22 @@ void setColor(GLint loc, Color c) {
 void attribLayout() {
   const GLsizei stride = sizeof(Vertex);
   gl::EnableVertexAttribArray(0);
-  gl::VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(Vertex, position)));
+  gl::VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offsetof(Vertex, position)));
   gl::EnableVertexAttribArray(1);
-  gl::VertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(Vertex, normal)));
+  gl::VertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offsetof(Vertex, normal)));
   gl::EnableVertexAttribArray(2);
-  gl::VertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(Vertex, uv)));
+  gl::VertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offsetof(Vertex, uv)));
   gl::EnableVertexAttribArray(3);
-  gl::VertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(Vertex, color)));
+  gl::VertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offsetof(Vertex, color)));
 }
 
-Color mul(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+Color mul(Color a, Color b) {
+  return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
+}
 
 }  // namespace
 
@@ -149,10 +155,11 @@ struct FrameRenderer::Impl {
     }
     gl::BindVertexArray(m.vao);
     gl::BindBuffer(GL_ARRAY_BUFFER, m.vbo);
-    gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.vertices.size() * sizeof(Vertex)), g.vertices.data(), GL_STATIC_DRAW);
+    gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.vertices.size() * sizeof(Vertex)),
+                   g.vertices.data(), GL_STATIC_DRAW);
     gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
-    gl::BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.indices.size() * sizeof(uint32_t)), g.indices.data(),
-                   GL_STATIC_DRAW);
+    gl::BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.indices.size() * sizeof(uint32_t)),
+                   g.indices.data(), GL_STATIC_DRAW);
     attribLayout();
     gl::BindVertexArray(0);
     m.count = static_cast<GLsizei>(g.indices.size());
@@ -166,7 +173,8 @@ struct FrameRenderer::Impl {
     const MeshData& data = filter.mesh;
     if (data.isPrimitive()) {
       auto it = primitives.find(data.name);
-      if (it == primitives.end()) it = primitives.emplace(data.name, upload(primitiveGeometry(data.name))).first;
+      if (it == primitives.end())
+        it = primitives.emplace(data.name, upload(primitiveGeometry(data.name))).first;
       return &it->second;
     }
     // Meshes built in code change in place; a changed one is uploaded again.
@@ -203,7 +211,8 @@ struct FrameRenderer::Impl {
       rows.resize(img.rgba.size());
       const size_t stride = static_cast<size_t>(img.width) * 4;
       for (int y = 0; y < img.height; ++y)
-        std::copy_n(&img.rgba[static_cast<size_t>(y) * stride], stride, &rows[static_cast<size_t>(img.height - 1 - y) * stride]);
+        std::copy_n(&img.rgba[static_cast<size_t>(y) * stride], stride,
+                    &rows[static_cast<size_t>(img.height - 1 - y) * stride]);
       data = rows.data();
     }
     gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -224,8 +233,10 @@ struct FrameRenderer::Impl {
     Project* project = engine ? engine->service<Project>() : nullptr;
     std::string why;
     std::optional<std::filesystem::path> path;
-    if (project) path = project->resolve(file, &why);
-    else why = "no project to find it in";
+    if (project)
+      path = project->resolve(file, &why);
+    else
+      why = "no project to find it in";
     std::string key = (repeat ? "repeat:" : "clamp:") + (path ? path->string() : file);
     auto it = textures.find(key);
     if (it != textures.end()) return it->second;
@@ -279,8 +290,10 @@ struct FrameRenderer::Impl {
       size_t n = std::max<size_t>(quads, 1024);
       std::vector<uint32_t> idx;
       idx.reserve(n * 6);
-      for (uint32_t q = 0; q < n; ++q) idx.insert(idx.end(), {q * 4, q * 4 + 1, q * 4 + 2, q * 4, q * 4 + 2, q * 4 + 3});
-      gl::BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(uint32_t)), idx.data(), GL_STATIC_DRAW);
+      for (uint32_t q = 0; q < n; ++q)
+        idx.insert(idx.end(), {q * 4, q * 4 + 1, q * 4 + 2, q * 4, q * 4 + 2, q * 4 + 3});
+      gl::BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(uint32_t)),
+                     idx.data(), GL_STATIC_DRAW);
       indexedQuads = n;
     }
     gl::DrawElements(GL_TRIANGLES, static_cast<GLsizei>(quads * 6), GL_UNSIGNED_INT, nullptr);
@@ -288,7 +301,8 @@ struct FrameRenderer::Impl {
     stats.quads += static_cast<int>(quads);
   }
 
-  static void quad(std::vector<Vertex>& out, Vector3 bl, Vector3 tl, Vector3 tr, Vector3 br, Vector2 uvBl, Vector2 uvTr, Color c) {
+  static void quad(std::vector<Vertex>& out, Vector3 bl, Vector3 tl, Vector3 tr, Vector3 br, Vector2 uvBl,
+                   Vector2 uvTr, Color c) {
     out.push_back({bl, {0, 0, -1}, {uvBl.x, uvBl.y}, c});
     out.push_back({tl, {0, 0, -1}, {uvBl.x, uvTr.y}, c});
     out.push_back({tr, {0, 0, -1}, {uvTr.x, uvTr.y}, c});
@@ -308,7 +322,8 @@ struct FrameRenderer::Impl {
 
   // Laid-out text placed with its top-left at `origin`, x along `ax` and y (down) along `ay`
   // (one layout pixel each).
-  void textQuads(std::vector<Vertex>& out, const TextLayout& layout, Vector3 origin, Vector3 ax, Vector3 ay, float alpha) {
+  void textQuads(std::vector<Vertex>& out, const TextLayout& layout, Vector3 origin, Vector3 ax, Vector3 ay,
+                 float alpha) {
     for (const GlyphQuad& q : layout.quads) {
       const float slant = q.shear * (q.y1 - q.y0);
       Vector3 bl = origin + ax * q.x0 + ay * q.y1;
@@ -329,10 +344,14 @@ struct FrameRenderer::Impl {
   static ShaderKind shaderOf(const Material* m) {
     if (!m) return ShaderKind::Lit;
     switch (m->shader) {
-      case Material::Shader::Unlit: return ShaderKind::Unlit;
-      case Material::Shader::Lit: return ShaderKind::Lit;
-      case Material::Shader::Floor: return ShaderKind::Floor;
-      case Material::Shader::Auto: break;
+      case Material::Shader::Unlit:
+        return ShaderKind::Unlit;
+      case Material::Shader::Lit:
+        return ShaderKind::Lit;
+      case Material::Shader::Floor:
+        return ShaderKind::Floor;
+      case Material::Shader::Auto:
+        break;
     }
     return m->colors.count("_DepthColor") ? ShaderKind::Floor : ShaderKind::Lit;
   }
@@ -351,8 +370,10 @@ struct FrameRenderer::Impl {
     gl::ActiveTexture(GL_TEXTURE0);
     gl::BindTexture(GL_TEXTURE_2D, it.texture);
     if (p.tex >= 0) gl::Uniform1i(p.tex, 0);
-    if (it.cull) gl::Enable(GL_CULL_FACE);
-    else gl::Disable(GL_CULL_FACE);
+    if (it.cull)
+      gl::Enable(GL_CULL_FACE);
+    else
+      gl::Disable(GL_CULL_FACE);
     gl::BindVertexArray(it.mesh->vao);
     gl::DrawElements(GL_TRIANGLES, it.mesh->count, GL_UNSIGNED_INT, nullptr);
     ++stats.drawCalls;
@@ -436,8 +457,8 @@ struct FrameRenderer::Impl {
       const size_t first = flatVertices.size();
       Color c = s->color;
       if (s->material) c = mul(c, s->material->color());
-      quad(flatVertices, t.transformPoint({-hx, -hy, 0}), t.transformPoint({-hx, hy, 0}), t.transformPoint({hx, hy, 0}),
-           t.transformPoint({hx, -hy, 0}), {0, 0}, {1, 1}, c);
+      quad(flatVertices, t.transformPoint({-hx, -hy, 0}), t.transformPoint({-hx, hy, 0}),
+           t.transformPoint({hx, hy, 0}), t.transformPoint({hx, -hy, 0}), {0, 0}, {1, 1}, c);
       flatItem(ShaderKind::Flat, spriteTexture(s->sprite), first, t.position());
     }
 
@@ -470,7 +491,8 @@ struct FrameRenderer::Impl {
     for (const WorldItem& it : opaque) drawMesh(it, viewProj);
     gl::Enable(GL_BLEND);
     gl::DepthMask(GL_FALSE);
-    std::stable_sort(transparent.begin(), transparent.end(), [](const WorldItem& a, const WorldItem& b) { return a.depth > b.depth; });
+    std::stable_sort(transparent.begin(), transparent.end(),
+                     [](const WorldItem& a, const WorldItem& b) { return a.depth > b.depth; });
     for (const WorldItem& it : transparent) {
       if (it.kind == WorldItem::Mesh) {
         drawMesh(it, viewProj);
@@ -516,8 +538,8 @@ struct FrameRenderer::Impl {
     TextLayout layout = fonts->layout(text, style, r.size.x, r.size.y);
     const Transform& t = g.transform();
     screenQuads(ShaderKind::Text, fontAtlas);
-    textQuads(batch, layout, t.transformPoint({r.min.x, r.max().y, 0}), t.transformVector({1, 0, 0}), t.transformVector({0, -1, 0}),
-              alpha * g.color.a);
+    textQuads(batch, layout, t.transformPoint({r.min.x, r.max().y, 0}), t.transformVector({1, 0, 0}),
+              t.transformVector({0, -1, 0}), alpha * g.color.a);
   }
 
   void drawUiTree(Transform& t) {
@@ -525,9 +547,12 @@ struct FrameRenderer::Impl {
     if (!go.activeInHierarchy()) return;
     for (auto& comp : go.components()) {
       if (!comp->isActiveAndEnabled()) continue;
-      if (auto* img = dynamic_cast<Image*>(comp.get())) drawImage(*img);
-      else if (auto* txt = dynamic_cast<Text*>(comp.get())) drawText(*txt, txt->text, static_cast<float>(txt->fontSize), txt->alignment, false);
-      else if (auto* lbl = dynamic_cast<Label*>(comp.get())) drawText(*lbl, lbl->text, lbl->fontSize, lbl->alignment, true);
+      if (auto* img = dynamic_cast<Image*>(comp.get()))
+        drawImage(*img);
+      else if (auto* txt = dynamic_cast<Text*>(comp.get()))
+        drawText(*txt, txt->text, static_cast<float>(txt->fontSize), txt->alignment, false);
+      else if (auto* lbl = dynamic_cast<Label*>(comp.get()))
+        drawText(*lbl, lbl->text, lbl->fontSize, lbl->alignment, true);
     }
     for (Transform* child : t.children()) drawUiTree(*child);
   }
@@ -536,7 +561,8 @@ struct FrameRenderer::Impl {
     std::vector<Canvas*> roots;
     for (Canvas* c : engine->findObjectsOfType<Canvas>())
       if (c->isActiveAndEnabled() && c->isRootCanvas()) roots.push_back(c);
-    std::stable_sort(roots.begin(), roots.end(), [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+    std::stable_sort(roots.begin(), roots.end(),
+                     [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
     for (Canvas* c : roots) drawUiTree(c->transform());
   }
 
@@ -545,7 +571,8 @@ struct FrameRenderer::Impl {
     if (!gui || !fonts) return;
     for (const GuiLabel& l : gui->labels()) {
       TextStyle style;
-      style.fontSize = static_cast<float>(l.style.fontSize > 0 ? l.style.fontSize : ImmediateGui::kDefaultFontSize);
+      style.fontSize =
+          static_cast<float>(l.style.fontSize > 0 ? l.style.fontSize : ImmediateGui::kDefaultFontSize);
       style.color = l.style.textColor;
       style.alignment = l.style.alignment;
       style.wrap = l.style.wordWrap;
@@ -590,7 +617,9 @@ std::unique_ptr<FrameRenderer> FrameRenderer::create(std::string& why) {
   return r;
 }
 
-const FrameStats& FrameRenderer::stats() const { return impl_->stats; }
+const FrameStats& FrameRenderer::stats() const {
+  return impl_->stats;
+}
 
 void FrameRenderer::drawFrame(Engine& engine, int width, int height) {
   Impl& s = *impl_;

@@ -20,8 +20,8 @@ PixelRect letterbox(Vector2 screen, int drawableWidth, int drawableHeight);
 
 struct FrameStats {
   int drawCalls = 0;
-  int meshes = 0;   // mesh renderers drawn
-  int quads = 0;    // flat quads (sprites, line pieces, glyphs, UI images)
+  int meshes = 0;  // mesh renderers drawn
+  int quads = 0;   // flat quads (sprites, line pieces, glyphs, UI images)
 };
 
 class FrameRenderer {

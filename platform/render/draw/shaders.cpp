@@ -123,12 +123,18 @@ GLuint compile(GLenum type, const std::string& source, std::string& why) {
 
 const char* shaderName(ShaderKind kind) {
   switch (kind) {
-    case ShaderKind::Unlit: return "Unlit";
-    case ShaderKind::Lit: return "Lit";
-    case ShaderKind::Floor: return "Floor";
-    case ShaderKind::Flat: return "Flat";
-    case ShaderKind::Text: return "Text";
-    case ShaderKind::Count: break;
+    case ShaderKind::Unlit:
+      return "Unlit";
+    case ShaderKind::Lit:
+      return "Lit";
+    case ShaderKind::Floor:
+      return "Floor";
+    case ShaderKind::Flat:
+      return "Flat";
+    case ShaderKind::Text:
+      return "Text";
+    case ShaderKind::Count:
+      break;
   }
   return "?";
 }

@@ -39,7 +39,10 @@ bool parseHexColor(std::string_view v, Color& out) {
     int value = 0;
     for (size_t j = 1 + k; j < 3 + k; ++j) {
       char ch = v[j];
-      int d = ch >= '0' && ch <= '9' ? ch - '0' : ch >= 'a' && ch <= 'f' ? ch - 'a' + 10 : ch >= 'A' && ch <= 'F' ? ch - 'A' + 10 : -1;
+      int d = ch >= '0' && ch <= '9'   ? ch - '0'
+              : ch >= 'a' && ch <= 'f' ? ch - 'a' + 10
+              : ch >= 'A' && ch <= 'F' ? ch - 'A' + 10
+                                       : -1;
       if (d < 0) return false;
       value = value * 16 + d;
     }
@@ -50,14 +53,26 @@ bool parseHexColor(std::string_view v, Color& out) {
 }
 
 bool namedColor(std::string_view v, Color& out) {
-  static const std::pair<std::string_view, Color> names[] = {
-      {"black", {0, 0, 0, 1}},        {"white", {1, 1, 1, 1}},         {"red", {1, 0, 0, 1}},
-      {"green", {0, 0.5f, 0, 1}},     {"lime", {0, 1, 0, 1}},          {"blue", {0, 0, 1, 1}},
-      {"yellow", {1, 1, 0, 1}},       {"cyan", {0, 1, 1, 1}},          {"aqua", {0, 1, 1, 1}},
-      {"magenta", {1, 0, 1, 1}},      {"grey", {0.5f, 0.5f, 0.5f, 1}}, {"gray", {0.5f, 0.5f, 0.5f, 1}},
-      {"orange", {1, 0.65f, 0, 1}},   {"purple", {0.5f, 0, 0.5f, 1}},  {"brown", {0.65f, 0.16f, 0.16f, 1}},
-      {"navy", {0, 0, 0.5f, 1}},      {"silver", {0.75f, 0.75f, 0.75f, 1}}, {"maroon", {0.5f, 0, 0, 1}},
-      {"olive", {0.5f, 0.5f, 0, 1}},  {"teal", {0, 0.5f, 0.5f, 1}}};
+  static const std::pair<std::string_view, Color> names[] = {{"black", {0, 0, 0, 1}},
+                                                             {"white", {1, 1, 1, 1}},
+                                                             {"red", {1, 0, 0, 1}},
+                                                             {"green", {0, 0.5f, 0, 1}},
+                                                             {"lime", {0, 1, 0, 1}},
+                                                             {"blue", {0, 0, 1, 1}},
+                                                             {"yellow", {1, 1, 0, 1}},
+                                                             {"cyan", {0, 1, 1, 1}},
+                                                             {"aqua", {0, 1, 1, 1}},
+                                                             {"magenta", {1, 0, 1, 1}},
+                                                             {"grey", {0.5f, 0.5f, 0.5f, 1}},
+                                                             {"gray", {0.5f, 0.5f, 0.5f, 1}},
+                                                             {"orange", {1, 0.65f, 0, 1}},
+                                                             {"purple", {0.5f, 0, 0.5f, 1}},
+                                                             {"brown", {0.65f, 0.16f, 0.16f, 1}},
+                                                             {"navy", {0, 0, 0.5f, 1}},
+                                                             {"silver", {0.75f, 0.75f, 0.75f, 1}},
+                                                             {"maroon", {0.5f, 0, 0, 1}},
+                                                             {"olive", {0.5f, 0.5f, 0, 1}},
+                                                             {"teal", {0, 0.5f, 0.5f, 1}}};
   for (auto& [n, c] : names)
     if (n == v) {
       out = c;
@@ -90,8 +105,10 @@ std::vector<TextRun> parseRichText(std::string_view text, const TextStyle& base)
         bool closing = !tag.empty() && tag[0] == '/';
         std::string_view body = closing ? tag.substr(1) : tag;
         std::string_view name = body.substr(0, body.find('='));
-        std::string_view value = body.find('=') == std::string_view::npos ? std::string_view() : body.substr(body.find('=') + 1);
-        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+        std::string_view value =
+            body.find('=') == std::string_view::npos ? std::string_view() : body.substr(body.find('=') + 1);
+        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+            value.back() == value.front())
           value = value.substr(1, value.size() - 2);
         bool known = name == "b" || name == "i" || name == "size" || name == "color";
         if (known && closing) {
@@ -109,8 +126,10 @@ std::vector<TextRun> parseRichText(std::string_view text, const TextStyle& base)
         } else if (known) {
           TextRun next = cur;
           bool ok = true;
-          if (name == "b") ok = value.empty(), next.bold = true;
-          else if (name == "i") ok = value.empty(), next.italic = true;
+          if (name == "b")
+            ok = value.empty(), next.bold = true;
+          else if (name == "i")
+            ok = value.empty(), next.italic = true;
           else if (name == "size") {
             float px = 0;
             std::string_view num = value;
@@ -180,7 +199,9 @@ std::filesystem::path findFont(const char* file) {
 
 }  // namespace
 
-std::filesystem::path dejaVuFontPath(bool bold) { return findFont(bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf"); }
+std::filesystem::path dejaVuFontPath(bool bold) {
+  return findFont(bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf");
+}
 
 namespace {
 
@@ -188,8 +209,8 @@ std::vector<uint32_t> bakedCodepoints() {
   std::vector<uint32_t> cps;
   for (uint32_t c = 32; c < 127; ++c) cps.push_back(c);
   for (uint32_t c = 160; c < 256; ++c) cps.push_back(c);
-  for (uint32_t c : {0x2013u, 0x2014u, 0x2018u, 0x2019u, 0x201Cu, 0x201Du, 0x2022u, 0x2026u, 0x20ACu, 0x2190u, 0x2191u,
-                     0x2192u, 0x2193u, 0x2605u, 0x2713u, 0xFFFDu})
+  for (uint32_t c : {0x2013u, 0x2014u, 0x2018u, 0x2019u, 0x201Cu, 0x201Du, 0x2022u, 0x2026u, 0x20ACu, 0x2190u,
+                     0x2191u, 0x2192u, 0x2193u, 0x2605u, 0x2713u, 0xFFFDu})
     cps.push_back(c);
   return cps;
 }
@@ -240,7 +261,8 @@ bool Fonts::load(std::string& why) {
       Glyph& glyph = face.glyphs[cp];
       glyph.advance = static_cast<float>(adv) * face.scale;
       int w = 0, h = 0, xo = 0, yo = 0;
-      unsigned char* sdf = stbtt_GetGlyphSDF(&face.info, face.scale, g, kPadding, 128, 128.0f / kPadding, &w, &h, &xo, &yo);
+      unsigned char* sdf =
+          stbtt_GetGlyphSDF(&face.info, face.scale, g, kPadding, 128, 128.0f / kPadding, &w, &h, &xo, &yo);
       if (!sdf) {
         glyph.baked = true;  // a blank glyph (space): nothing to draw
         continue;
@@ -263,8 +285,8 @@ bool Fonts::load(std::string& why) {
     Glyph& glyph = faces_[static_cast<size_t>(p.face)]->glyphs[p.cp];
     if (r.was_packed) {
       for (int y = 0; y < p.h; ++y)
-        std::memcpy(&atlas_[static_cast<size_t>(r.y + y) * kAtlasSize + static_cast<size_t>(r.x)], p.sdf + y * p.w,
-                    static_cast<size_t>(p.w));
+        std::memcpy(&atlas_[static_cast<size_t>(r.y + y) * kAtlasSize + static_cast<size_t>(r.x)],
+                    p.sdf + y * p.w, static_cast<size_t>(p.w));
       const float inv = 1.0f / kAtlasSize;
       glyph.x0 = static_cast<float>(p.xoff);
       glyph.y0 = static_cast<float>(p.yoff);
@@ -311,8 +333,10 @@ struct LineRange {
 
 TextLayout Fonts::layout(std::string_view text, const TextStyle& style, float width, float height) const {
   TextLayout out;
-  std::vector<TextRun> runs = style.rich ? parseRichText(text, style)
-                                         : std::vector<TextRun>{{std::string(text), style.color, style.fontSize, style.bold, style.italic}};
+  std::vector<TextRun> runs =
+      style.rich
+          ? parseRichText(text, style)
+          : std::vector<TextRun>{{std::string(text), style.color, style.fontSize, style.bold, style.italic}};
   const Face& regular = *faces_[0];
   const float lineFactor = (regular.ascent - regular.descent + regular.lineGap) / kBakePixels;
 
@@ -385,7 +409,8 @@ TextLayout Fonts::layout(std::string_view text, const TextStyle& style, float wi
   auto lineSize = [&](const LineRange& l) {
     float size = 0;
     for (size_t k = l.begin; k < l.end; ++k) size = std::max(size, items[k].size);
-    if (size == 0) size = l.begin < items.size() ? items[l.begin].size : style.fontSize;  // an empty line keeps its height
+    if (size == 0)
+      size = l.begin < items.size() ? items[l.begin].size : style.fontSize;  // an empty line keeps its height
     return size;
   };
   auto lineWidth = [&](const LineRange& l) {
@@ -414,8 +439,8 @@ TextLayout Fonts::layout(std::string_view text, const TextStyle& style, float wi
       const Glyph* g = glyph(it.face, it.cp);
       const float s = it.size / kBakePixels;
       if (g && g->x1 > g->x0)
-        out.quads.push_back({x + g->x0 * s, baseline + g->y0 * s, x + g->x1 * s, baseline + g->y1 * s, g->u0, g->v0, g->u1,
-                             g->v1, it.color, it.italic ? 0.2f : 0.0f});
+        out.quads.push_back({x + g->x0 * s, baseline + g->y0 * s, x + g->x1 * s, baseline + g->y1 * s, g->u0,
+                             g->v0, g->u1, g->v1, it.color, it.italic ? 0.2f : 0.0f});
       x += it.advance;
     }
     y += size * lineFactor * style.lineSpacing;

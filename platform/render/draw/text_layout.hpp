@@ -13,7 +13,6 @@
 
 namespace tesslar {
 
-
 struct TextStyle {
   float fontSize = 14;  // pixels from the lowest descender to the highest ascender of a line
   Color color = Color::white();
@@ -68,7 +67,7 @@ class Fonts {
   Vector2 measure(std::string_view text, const TextStyle& style) const;
 
   struct Glyph {
-    float advance = 0;             // at kBakePixels
+    float advance = 0;                     // at kBakePixels
     float x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // box from the pen on the baseline, y down
     float u0 = 0, v0 = 0, u1 = 0, v1 = 0;
     bool baked = false;

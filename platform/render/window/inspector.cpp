@@ -51,7 +51,8 @@ class EditContext : public LoadContext {
     GameObject* o = resolveObject(n);
     if (!o) return nullptr;
     const json::Node* type = n.find("component");
-    const TypeInfo* want = type && type->asString() ? Registry::global().findType(*type->asString()) : expected;
+    const TypeInfo* want =
+        type && type->asString() ? Registry::global().findType(*type->asString()) : expected;
     for (auto& c : o->components())
       if (c->typeInfo() && want && c->typeInfo()->isA(*want) && !c->markedForDestroy()) return c.get();
     error(n, "the object has no such component");
@@ -93,8 +94,12 @@ class EditContext : public LoadContext {
   std::string message_;
 };
 
-std::string keyOf(const Object& o, const FieldInfo& f) { return formatInt(remapKey(o.instanceId())) + "." + f.name; }
-std::string keyOf(const Asset& a, const FieldInfo& f) { return a.name() + "." + f.name; }
+std::string keyOf(const Object& o, const FieldInfo& f) {
+  return formatInt(remapKey(o.instanceId())) + "." + f.name;
+}
+std::string keyOf(const Asset& a, const FieldInfo& f) {
+  return a.name() + "." + f.name;
+}
 
 bool floatsOf(const OJ& v, float* out, size_t n) {
   if (!v.is_array() || v.size() != n) return false;
@@ -112,7 +117,8 @@ std::string Inspector::fieldJson(Reflected& target, const FieldInfo& field) {
   return field.codec->dump(field.access(target), ctx, field).dump();
 }
 
-bool Inspector::applyField(Engine& engine, Reflected& target, const FieldInfo& field, const std::string& text, std::string& why) {
+bool Inspector::applyField(Engine& engine, Reflected& target, const FieldInfo& field, const std::string& text,
+                           std::string& why) {
   if (field.kind == FieldKind::EventList) {
     why = "event lists are edited in scene files";
     return false;
@@ -146,15 +152,15 @@ void Inspector::draw() {
 void Inspector::drawHierarchy() {
   const ImVec2 display = ImGui::GetIO().DisplaySize;
   ImGui::SetNextWindowPos({8, 8}, ImGuiCond_FirstUseEver);
-  ImGui::SetNextWindowSize({340, display.y * 0.5f - 12}, ImGuiCond_FirstUseEver);
+  ImGui::SetNextWindowSize({360, display.y * 0.5f - 12}, ImGuiCond_FirstUseEver);
   ImGui::Begin("Hierarchy");
   std::vector<Scene*> scenes = engine_.loadedScenes();
   scenes.push_back(&engine_.dontDestroyOnLoadScene());
   for (Scene* scene : scenes) {
     std::vector<GameObject*> roots = scene->rootObjects();
     if (roots.empty()) continue;
-    std::string title = (scene->name().empty() ? std::string("DontDestroyOnLoad") : scene->name()) + "##scene" +
-                        formatInt(scene->handle());
+    std::string title = (scene->name().empty() ? std::string("DontDestroyOnLoad") : scene->name()) +
+                        "##scene" + formatInt(scene->handle());
     if (ImGui::TreeNodeEx(title.c_str(), ImGuiTreeNodeFlags_DefaultOpen)) {
       for (GameObject* o : roots) drawObjectNode(*o);
       ImGui::TreePop();
@@ -167,7 +173,8 @@ void Inspector::drawObjectNode(GameObject& o) {
   ImGuiTreeNodeFlags flags = ImGuiTreeNodeFlags_OpenOnArrow | ImGuiTreeNodeFlags_SpanAvailWidth;
   if (o.transform().childCount() == 0) flags |= ImGuiTreeNodeFlags_Leaf;
   if (selected_.get() == &o) flags |= ImGuiTreeNodeFlags_Selected;
-  if (!o.activeInHierarchy()) ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+  if (!o.activeInHierarchy())
+    ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
   std::string label = o.name() + "##" + formatInt(remapKey(o.instanceId()));
   bool open = ImGui::TreeNodeEx(label.c_str(), flags);
   if (!o.activeInHierarchy()) ImGui::PopStyleColor();
@@ -197,7 +204,9 @@ void Inspector::fieldWidget(Reflected& target, const FieldInfo& f, const std::st
         break;
       }
       int64_t i = v.get<int64_t>();
-      if (ImGui::InputScalar(label, ImGuiDataType_S64, &i, nullptr, nullptr, nullptr, ImGuiInputTextFlags_EnterReturnsTrue)) next = i;
+      if (ImGui::InputScalar(label, ImGuiDataType_S64, &i, nullptr, nullptr, nullptr,
+                             ImGuiInputTextFlags_EnterReturnsTrue))
+        next = i;
       break;
     }
     case FieldKind::Float:
@@ -207,7 +216,8 @@ void Inspector::fieldWidget(Reflected& target, const FieldInfo& f, const std::st
         break;
       }
       float x = v.get<float>();
-      bool changed = f.hasRange ? ImGui::SliderFloat(label, &x, f.rangeMin, f.rangeMax) : ImGui::DragFloat(label, &x, 0.01f);
+      bool changed = f.hasRange ? ImGui::SliderFloat(label, &x, f.rangeMin, f.rangeMax)
+                                : ImGui::DragFloat(label, &x, 0.01f);
       if (changed) next = jsonNumber(x);
       break;
     }
@@ -225,7 +235,8 @@ void Inspector::fieldWidget(Reflected& target, const FieldInfo& f, const std::st
         asText = true;
         break;
       }
-      bool changed = n == 2 ? ImGui::DragFloat2(label, xyz, 0.01f) : ImGui::DragFloat3(label, xyz, f.kind == FieldKind::Quaternion ? 0.5f : 0.01f);
+      bool changed = n == 2 ? ImGui::DragFloat2(label, xyz, 0.01f)
+                            : ImGui::DragFloat3(label, xyz, f.kind == FieldKind::Quaternion ? 0.5f : 0.01f);
       if (changed) {
         OJ a = OJ::array();
         for (size_t i = 0; i < n; ++i) a.push_back(jsonNumber(xyz[i]));
@@ -239,7 +250,8 @@ void Inspector::fieldWidget(Reflected& target, const FieldInfo& f, const std::st
         asText = true;
         break;
       }
-      if (ImGui::ColorEdit4(label, c, ImGuiColorEditFlags_Float)) next = OJ::array({jsonNumber(c[0]), jsonNumber(c[1]), jsonNumber(c[2]), jsonNumber(c[3])});
+      if (ImGui::ColorEdit4(label, c, ImGuiColorEditFlags_Float))
+        next = OJ::array({jsonNumber(c[0]), jsonNumber(c[1]), jsonNumber(c[2]), jsonNumber(c[3])});
       break;
     }
     case FieldKind::Enum: {
@@ -268,8 +280,10 @@ void Inspector::fieldWidget(Reflected& target, const FieldInfo& f, const std::st
         ImGui::SameLine();
         if (ImGui::Checkbox(name.c_str(), &on)) {
           changed = true;
-          if (on) set.push_back(name);
-          else set.erase(std::remove(set.begin(), set.end(), OJ(name)), set.end());
+          if (on)
+            set.push_back(name);
+          else
+            set.erase(std::remove(set.begin(), set.end(), OJ(name)), set.end());
         }
       }
       if (changed) next = set;
@@ -280,7 +294,9 @@ void Inspector::fieldWidget(Reflected& target, const FieldInfo& f, const std::st
       if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", v.dump(1).c_str());
       break;
     }
-    default: asText = true; break;
+    default:
+      asText = true;
+      break;
   }
   if (asText) {
     // Everything else (references, lists, value references, layers) is edited in its JSON form.
@@ -302,18 +318,21 @@ void Inspector::fieldWidget(Reflected& target, const FieldInfo& f, const std::st
   }
   if (next) {
     std::string why;
-    if (applyField(engine_, target, f, next->dump(), why)) errors_.erase(key);
-    else errors_[key] = why;
+    if (applyField(engine_, target, f, next->dump(), why))
+      errors_.erase(key);
+    else
+      errors_[key] = why;
   }
   if (!f.header.empty() && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", f.header.c_str());
-  if (auto e = errors_.find(key); e != errors_.end()) ImGui::TextColored({1, 0.4f, 0.4f, 1}, "%s", e->second.c_str());
+  if (auto e = errors_.find(key); e != errors_.end())
+    ImGui::TextColored({1, 0.4f, 0.4f, 1}, "%s", e->second.c_str());
   ImGui::PopID();
 }
 
 void Inspector::drawSelection() {
   const ImVec2 display = ImGui::GetIO().DisplaySize;
-  ImGui::SetNextWindowPos({display.x - 408, 8}, ImGuiCond_FirstUseEver);
-  ImGui::SetNextWindowSize({400, display.y - 16}, ImGuiCond_FirstUseEver);
+  ImGui::SetNextWindowPos({display.x - 388, 8}, ImGuiCond_FirstUseEver);
+  ImGui::SetNextWindowSize({380, display.y - 16}, ImGuiCond_FirstUseEver);
   ImGui::Begin("Inspector");
   GameObject* o = selected_.get();
   if (!o) {
@@ -368,7 +387,7 @@ void Inspector::drawSelection() {
 void Inspector::drawVariables() {
   const ImVec2 display = ImGui::GetIO().DisplaySize;
   ImGui::SetNextWindowPos({8, display.y * 0.5f + 4}, ImGuiCond_FirstUseEver);
-  ImGui::SetNextWindowSize({340, display.y * 0.25f - 8}, ImGuiCond_FirstUseEver);
+  ImGui::SetNextWindowSize({360, display.y * 0.25f - 8}, ImGuiCond_FirstUseEver);
   ImGui::Begin("Shared variables");
   if (auto* assets = engine_.service<AssetDatabase>())
     for (auto& a : assets->all()) {
@@ -384,13 +403,14 @@ void Inspector::drawVariables() {
 void Inspector::drawLog() {
   const ImVec2 display = ImGui::GetIO().DisplaySize;
   ImGui::SetNextWindowPos({8, display.y * 0.75f + 4}, ImGuiCond_FirstUseEver);
-  ImGui::SetNextWindowSize({340, display.y * 0.25f - 12}, ImGuiCond_FirstUseEver);
+  ImGui::SetNextWindowSize({360, display.y * 0.25f - 12}, ImGuiCond_FirstUseEver);
   ImGui::Begin("Log");
   const auto& entries = engine_.log().entries();
   const size_t first = entries.size() > 200 ? entries.size() - 200 : 0;
   for (size_t i = first; i < entries.size(); ++i) {
     const LogEntry& e = entries[i];
-    ImVec4 colour = e.level == LogLevel::Error ? ImVec4{1, 0.45f, 0.45f, 1} : ImGui::GetStyleColorVec4(ImGuiCol_Text);
+    ImVec4 colour =
+        e.level == LogLevel::Error ? ImVec4{1, 0.45f, 0.45f, 1} : ImGui::GetStyleColorVec4(ImGuiCol_Text);
     ImGui::TextColored(colour, "[%lld] %s", static_cast<long long>(e.frame), e.text.c_str());
   }
   if (entries.size() != logShown_) {  // follow new lines

@@ -1,9 +1,9 @@
 #include "platform/render/window/window.hpp"
 
 #include <SDL.h>
-#include <imgui.h>
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
+#include <imgui.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -48,6 +48,10 @@ struct GameWindow::Impl {
   WindowSystem* system = nullptr;
   bool imgui = false;
   bool quit = false;
+  // The mouse as the window's events told it, for the overlay (SDL's own state misses events
+  // that did not come from the display server, and a window without focus gets none).
+  float mouseX = -1, mouseY = -1;
+  bool mouseHeld = false, mousePressed = false;
   std::map<SDL_FingerID, int> fingers;  // SDL's finger ids to small touch ids, lowest free first
 
   int touchId(SDL_FingerID finger, bool began) {
@@ -117,14 +121,16 @@ std::unique_ptr<GameWindow> GameWindow::open(Engine& engine, const WindowOptions
     SDL_Rect usable{0, 0, 1280, 1024};
     SDL_GetDisplayUsableBounds(0, &usable);
     height = std::min(static_cast<int>(static_cast<float>(usable.h) * 0.9f), 1280);
-    width = static_cast<int>(static_cast<float>(height) * (screen.y > 0 ? screen.x / screen.y : 9.0f / 16.0f));
-    if (options.inspector) width = std::min(std::max(width + 760, 1280), usable.w);
+    width =
+        static_cast<int>(static_cast<float>(height) * (screen.y > 0 ? screen.x / screen.y : 9.0f / 16.0f));
+    if (options.inspector) width = std::min(width + 800, usable.w);  // the panels beside the game
   }
   const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   for (int samples : {4, 0}) {  // multisampling when the display offers it
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples ? 1 : 0);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
-    s.window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+    s.window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                                height, flags);
     if (s.window) s.context = SDL_GL_CreateContext(s.window);
     if (s.context) break;
     if (s.window) SDL_DestroyWindow(s.window);
@@ -180,13 +186,17 @@ Vector2 GameWindow::toWindow(Vector2 screenPoint) const {
   SDL_GL_GetDrawableSize(s.window, &dw, &dh);
   const Vector2 screen = s.engine->screenSize();
   const PixelRect vp = letterbox(screen, dw, dh);
-  const float px = static_cast<float>(vp.x) + screenPoint.x * static_cast<float>(vp.width) / std::max(screen.x, 1.0f);
-  const float py = static_cast<float>(vp.y) + screenPoint.y * static_cast<float>(vp.height) / std::max(screen.y, 1.0f);
+  const float px =
+      static_cast<float>(vp.x) + screenPoint.x * static_cast<float>(vp.width) / std::max(screen.x, 1.0f);
+  const float py =
+      static_cast<float>(vp.y) + screenPoint.y * static_cast<float>(vp.height) / std::max(screen.y, 1.0f);
   return {px * static_cast<float>(ww) / static_cast<float>(std::max(dw, 1)),
           (static_cast<float>(dh) - py) * static_cast<float>(wh) / static_cast<float>(std::max(dh, 1))};
 }
 
-uint32_t GameWindow::windowId() const { return SDL_GetWindowID(impl_->window); }
+uint32_t GameWindow::windowId() const {
+  return SDL_GetWindowID(impl_->window);
+}
 
 bool GameWindow::pollEvents() {
   Impl& s = *impl_;
@@ -194,10 +204,18 @@ bool GameWindow::pollEvents() {
   auto send = [&](const FedInput& in) {
     if (!feed) return;
     switch (in.kind) {
-      case FedInput::PointerDown: feed->pointerDown(in.screen); break;
-      case FedInput::PointerMove: feed->pointerMove(in.screen); break;
-      case FedInput::PointerUp: feed->pointerUp(in.screen); break;
-      case FedInput::Touch: feed->touch(in.touchId, in.phase, in.screen); break;
+      case FedInput::PointerDown:
+        feed->pointerDown(in.screen);
+        break;
+      case FedInput::PointerMove:
+        feed->pointerMove(in.screen);
+        break;
+      case FedInput::PointerUp:
+        feed->pointerUp(in.screen);
+        break;
+      case FedInput::Touch:
+        feed->touch(in.touchId, in.phase, in.screen);
+        break;
     }
     if (onInput) onInput(in);
   };
@@ -207,22 +225,39 @@ bool GameWindow::pollEvents() {
     if (s.imgui) {
       ImGui_ImplSDL2_ProcessEvent(&e);
       overlayWantsMouse = ImGui::GetIO().WantCaptureMouse;
+      if (e.type == SDL_MOUSEMOTION)
+        s.mouseX = static_cast<float>(e.motion.x), s.mouseY = static_cast<float>(e.motion.y);
+      if ((e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) &&
+          e.button.button == SDL_BUTTON_LEFT) {
+        s.mouseX = static_cast<float>(e.button.x);
+        s.mouseY = static_cast<float>(e.button.y);
+        s.mouseHeld = e.type == SDL_MOUSEBUTTONDOWN;
+        s.mousePressed = s.mousePressed || s.mouseHeld;
+      }
     }
     switch (e.type) {
-      case SDL_QUIT: s.quit = true; break;
+      case SDL_QUIT:
+        s.quit = true;
+        break;
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) s.quit = true;
         break;
       case SDL_KEYDOWN:
-        if (e.key.keysym.sym == SDLK_ESCAPE && !(s.imgui && ImGui::GetIO().WantCaptureKeyboard)) s.quit = true;
+        if (e.key.keysym.sym == SDLK_ESCAPE && !(s.imgui && ImGui::GetIO().WantCaptureKeyboard))
+          s.quit = true;
         break;
       case SDL_MOUSEBUTTONDOWN:
-        if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || overlayWantsMouse) break;
-        send({FedInput::PointerDown, toScreen(static_cast<float>(e.button.x), static_cast<float>(e.button.y))});
+        if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || overlayWantsMouse)
+          break;
+        send({FedInput::PointerDown,
+              toScreen(static_cast<float>(e.button.x), static_cast<float>(e.button.y))});
         break;
       case SDL_MOUSEMOTION:
-        if (e.motion.which == SDL_TOUCH_MOUSEID || (overlayWantsMouse && !(e.motion.state & SDL_BUTTON_LMASK))) break;
-        send({FedInput::PointerMove, toScreen(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y))});
+        if (e.motion.which == SDL_TOUCH_MOUSEID ||
+            (overlayWantsMouse && !(e.motion.state & SDL_BUTTON_LMASK)))
+          break;
+        send({FedInput::PointerMove,
+              toScreen(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y))});
         break;
       case SDL_MOUSEBUTTONUP:
         if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
@@ -236,13 +271,17 @@ bool GameWindow::pollEvents() {
         if (id < 0) break;
         int ww = 1, wh = 1;
         SDL_GetWindowSize(s.window, &ww, &wh);
-        FedInput in{FedInput::Touch, toScreen(e.tfinger.x * static_cast<float>(ww), e.tfinger.y * static_cast<float>(wh)), id,
-                    began ? TouchPhase::Began : e.type == SDL_FINGERUP ? TouchPhase::Ended : TouchPhase::Moved};
+        FedInput in{FedInput::Touch,
+                    toScreen(e.tfinger.x * static_cast<float>(ww), e.tfinger.y * static_cast<float>(wh)), id,
+                    began                    ? TouchPhase::Began
+                    : e.type == SDL_FINGERUP ? TouchPhase::Ended
+                                             : TouchPhase::Moved};
         if (e.type == SDL_FINGERUP) s.fingers.erase(e.tfinger.fingerId);
         send(in);
         break;
       }
-      default: break;
+      default:
+        break;
     }
   }
   return !s.quit;
@@ -257,6 +296,10 @@ void GameWindow::present() {
   if (s.imgui) {
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
+    ImGuiIO& io = ImGui::GetIO();
+    if (s.mouseX >= 0) io.MousePos = {s.mouseX, s.mouseY};
+    io.MouseDown[0] = s.mouseHeld || s.mousePressed;  // a click within one frame still counts
+    s.mousePressed = false;
     ImGui::NewFrame();
     s.inspector->draw();
     ImGui::Render();

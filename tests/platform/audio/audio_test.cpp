@@ -17,11 +17,14 @@ namespace {
 class FakeOutput : public AudioOutput {
  public:
   int play(std::shared_ptr<const ClipSamples> s, float volume, bool loop) override {
-    log.push_back("play " + std::to_string(s->data.size() > 0) + " " + std::to_string(volume) + (loop ? " loop" : ""));
+    log.push_back("play " + std::to_string(s->data.size() > 0) + " " + std::to_string(volume) +
+                  (loop ? " loop" : ""));
     return ++next;
   }
   void stop(int voice) override { log.push_back("stop " + std::to_string(voice)); }
-  void setVolume(int voice, float volume) override { log.push_back("volume " + std::to_string(voice) + " " + std::to_string(volume)); }
+  void setVolume(int voice, float volume) override {
+    log.push_back("volume " + std::to_string(voice) + " " + std::to_string(volume));
+  }
   bool isPlaying(int) const override { return false; }
   std::vector<std::string> log;
   int next = 0;
@@ -41,7 +44,8 @@ class Audio : public ::testing::Test {
   }
   std::vector<std::string> events() const {
     std::vector<std::string> out;
-    for (auto& s : records->sounds) out.push_back(std::to_string(s.frame) + " " + s.path + " " + s.clip + " " + s.event);
+    for (auto& s : records->sounds)
+      out.push_back(std::to_string(s.frame) + " " + s.path + " " + s.clip + " " + s.event);
     return out;
   }
   Engine engine;
@@ -61,7 +65,8 @@ TEST_F(Audio, PlaysWhenItsObjectBecomesActiveAndStopsWhenItIsDeactivated) {
   parent->setActive(false);  // deactivating a parent deactivates the sound too
   engine.step(0.01);
   parent->setActive(true);
-  EXPECT_EQ(events(), (std::vector<std::string>{"1 Sounds/Tap snd_tap play", "2 Sounds/Tap snd_tap stop", "3 Sounds/Tap snd_tap play"}));
+  EXPECT_EQ(events(), (std::vector<std::string>{"1 Sounds/Tap snd_tap play", "2 Sounds/Tap snd_tap stop",
+                                                "3 Sounds/Tap snd_tap play"}));
   EXPECT_TRUE(source->isPlaying);
   source->setEnabled(false);
   EXPECT_FALSE(source->isPlaying);
@@ -74,7 +79,8 @@ TEST_F(Audio, WithoutPlayOnAwakeOnlyPlayStartsIt) {
   EXPECT_TRUE(events().empty());
   source->Play();
   source->Play();  // again: from the beginning
-  EXPECT_EQ(events(), (std::vector<std::string>{"0 Sounds/Tap snd_tap play", "0 Sounds/Tap snd_tap stop", "0 Sounds/Tap snd_tap play"}));
+  EXPECT_EQ(events(), (std::vector<std::string>{"0 Sounds/Tap snd_tap play", "0 Sounds/Tap snd_tap stop",
+                                                "0 Sounds/Tap snd_tap play"}));
   source->clip = nullptr;
   source->Stop();
   source->Play();
@@ -108,7 +114,8 @@ TEST_F(Audio, ACopyOfAPlayingSourceStartsItsOwnSound) {
   copy->setName("Copy");
   EXPECT_TRUE(source->isPlaying);
   EXPECT_TRUE(copy->getComponent<AudioSource>()->isPlaying);
-  EXPECT_EQ(out->log, (std::vector<std::string>{"play 1 1.000000 loop", "play 1 1.000000 loop"})) << "no stop of the original";
+  EXPECT_EQ(out->log, (std::vector<std::string>{"play 1 1.000000 loop", "play 1 1.000000 loop"}))
+      << "no stop of the original";
 }
 
 TEST_F(Audio, TheOutputHearsVolumeAndLoopAndStops) {
@@ -142,7 +149,8 @@ TEST(AudioClips, WavFilesOfTheProjectDecodeAndBadOnesAreReportedOnce) {
   auto samples = good.samples(engine);
   ASSERT_TRUE(samples);
   EXPECT_NEAR(samples->seconds(), win.seconds(), 0.01);
-  EXPECT_NEAR(samples->data[win.data.size() / 2], win.data[win.data.size() / 2], 1e-3f) << "16-bit round trip";
+  EXPECT_NEAR(samples->data[win.data.size() / 2], win.data[win.data.size() / 2], 1e-3f)
+      << "16-bit round trip";
   EXPECT_FALSE(bad.samples(engine));
   EXPECT_FALSE(bad.samples(engine));
   EXPECT_FALSE(outside.samples(engine));

@@ -26,7 +26,8 @@ TEST(Geometry, PrimitiveTrianglesWindClockwiseSeenFromOutside) {
     SCOPED_TRACE(name);
     Geometry g = primitiveGeometry(name);
     for (size_t i = 0; i < g.indices.size(); i += 3) {
-      const Vertex &a = g.vertices[g.indices[i]], &b = g.vertices[g.indices[i + 1]], &c = g.vertices[g.indices[i + 2]];
+      const Vertex &a = g.vertices[g.indices[i]], &b = g.vertices[g.indices[i + 1]],
+                   &c = g.vertices[g.indices[i + 2]];
       Vector3 face = Vector3::cross(b.position - a.position, c.position - a.position);
       ASSERT_GE(Vector3::dot(face, a.normal + b.normal + c.normal), 0) << "triangle " << i / 3;
     }

@@ -25,7 +25,8 @@ const TypeInfo& probeType() {
     registerRenderTypes(reg);
     registerEnum<Probe::Mode>(reg, "Probe.Mode", {{"Nothing", 0}, {"OnEnable", 1}, {"OnTrigger", 2}});
     return &registerComponent<Probe>(reg, "Probe", "Tests", "_Tests/Probe")
-                .field("delay", &Probe::delay).range(0, 60)
+                .field("delay", &Probe::delay)
+                .range(0, 60)
                 .field("mode", &Probe::mode)
                 .field("target", &Probe::target)
                 .field("points", &Probe::points)

@@ -45,7 +45,8 @@ class VirtualDisplay : public ::testing::Environment {
       std::string fd = std::to_string(fds[1]);
       int devnull = open("/dev/null", O_WRONLY);
       dup2(devnull, 2);
-      execl(xvfb, "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", static_cast<char*>(nullptr));
+      execl(xvfb, "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+            static_cast<char*>(nullptr));
       _exit(127);
     }
     close(fds[1]);
@@ -76,9 +77,10 @@ class VirtualDisplay : public ::testing::Environment {
 class PlayWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!VirtualDisplay::missing.empty()) GTEST_SKIP() << VirtualDisplay::missing << "; the window tests are skipped";
+    if (!VirtualDisplay::missing.empty())
+      GTEST_SKIP() << VirtualDisplay::missing << "; the window tests are skipped";
     data = fs::temp_directory_path() / ("tesslar-play-" + std::to_string(::getpid()) + "-" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(data);
     fs::create_directories(data);
     setenv("DISPLAY", VirtualDisplay::display.c_str(), 1);
@@ -104,18 +106,31 @@ class PlayWindow : public ::testing::Test {
   std::ostringstream out, err;
 };
 
-void push(GameWindow& w, Uint32 type, Vector2 windowPoint) {
+// A press, a move or a release, as the mouse or as one finger of a touch screen makes it.
+enum class Press { Down, Move, Up };
+void push(GameWindow& w, Press what, Vector2 windowPoint, bool touch) {
   SDL_Event e{};
-  e.type = type;
-  if (type == SDL_MOUSEMOTION) {
+  if (touch) {
+    int ww = 1, wh = 1;
+    SDL_GetWindowSize(SDL_GetWindowFromID(w.windowId()), &ww, &wh);
+    e.type = what == Press::Down ? SDL_FINGERDOWN : what == Press::Move ? SDL_FINGERMOTION : SDL_FINGERUP;
+    e.tfinger.touchId = 1;
+    e.tfinger.fingerId = 77;
+    e.tfinger.x = windowPoint.x / static_cast<float>(ww);
+    e.tfinger.y = windowPoint.y / static_cast<float>(wh);
+    e.tfinger.pressure = 1;
+    e.tfinger.windowID = w.windowId();
+  } else if (what == Press::Move) {
+    e.type = SDL_MOUSEMOTION;
     e.motion.windowID = w.windowId();
     e.motion.state = SDL_BUTTON_LMASK;
     e.motion.x = static_cast<Sint32>(windowPoint.x);
     e.motion.y = static_cast<Sint32>(windowPoint.y);
   } else {
+    e.type = what == Press::Down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
     e.button.windowID = w.windowId();
     e.button.button = SDL_BUTTON_LEFT;
-    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.button.state = what == Press::Down ? SDL_PRESSED : SDL_RELEASED;
     e.button.clicks = 1;
     e.button.x = static_cast<Sint32>(windowPoint.x);
     e.button.y = static_cast<Sint32>(windowPoint.y);
@@ -154,7 +169,8 @@ bool pickStep(Engine& e, GameObject*& character, Vector3& to) {
     if (std::fabs(flat(q, p) - 1) > 0.05f || kindOf(t) == kindOf(under)) continue;
     bool blocked = false;
     for (GameObject* o : e.sceneObjects())
-      if (o->activeInHierarchy() && o != t && (o->layer() == 8 || o->layer() == 9 || o->layer() == 10 || o->layer() == 12 || o->layer() == 13) &&
+      if (o->activeInHierarchy() && o != t &&
+          (o->layer() == 8 || o->layer() == 9 || o->layer() == 10 || o->layer() == 12 || o->layer() == 13) &&
           flat(o->transform().position(), q) < 0.3f)
         blocked = true;
     if (!blocked) {
@@ -165,7 +181,10 @@ bool pickStep(Engine& e, GameObject*& character, Vector3& to) {
   return false;
 }
 
-TEST_F(PlayWindow, ADragThroughSdlEventsMovesTheCharacterOnLevelOne) {
+class PlayDrag : public PlayWindow, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PlayDrag, ThroughSdlEventsMovesTheCharacterOnLevelOneAndRecordsIt) {
+  const bool touch = GetParam();
   options.dumpFile = (data / "dump.json").string();
   options.recordFile = (data / "input.json").string();
   GameObject* character = nullptr;
@@ -188,9 +207,10 @@ TEST_F(PlayWindow, ADragThroughSdlEventsMovesTheCharacterOnLevelOne) {
     }
     if (pressAt < 0) return;
     const int64_t k = frame - pressAt;
-    if (k == 0) push(w, SDL_MOUSEBUTTONDOWN, windowOf(from));
-    if (k >= 1 && k <= 10) push(w, SDL_MOUSEMOTION, windowOf(Vector3::lerp(from, to, static_cast<float>(k) / 10)));
-    if (k == 20) push(w, SDL_MOUSEBUTTONUP, windowOf(to));
+    if (k == 0) push(w, Press::Down, windowOf(from), touch);
+    if (k >= 1 && k <= 10)
+      push(w, Press::Move, windowOf(Vector3::lerp(from, to, static_cast<float>(k) / 10)), touch);
+    if (k == 20) push(w, Press::Up, windowOf(to), touch);
     if (k == 60) {
       SDL_Event quit{};
       quit.type = SDL_QUIT;
@@ -207,7 +227,8 @@ TEST_F(PlayWindow, ADragThroughSdlEventsMovesTheCharacterOnLevelOne) {
   for (const OJ& o : d["objects"])
     if (o["path"] == path) moved = &o;
   ASSERT_TRUE(moved);
-  Vector3 now{(*moved)["position"][0].get<float>(), (*moved)["position"][1].get<float>(), (*moved)["position"][2].get<float>()};
+  Vector3 now{(*moved)["position"][0].get<float>(), (*moved)["position"][1].get<float>(),
+              (*moved)["position"][2].get<float>()};
   EXPECT_NEAR(now.x, to.x, 0.05f);
   EXPECT_NEAR(now.z, to.z, 0.05f);
 
@@ -215,9 +236,14 @@ TEST_F(PlayWindow, ADragThroughSdlEventsMovesTheCharacterOnLevelOne) {
   std::ifstream f(options.recordFile);
   OJ script = OJ::parse(f);
   std::vector<std::string> kinds;
-  for (const OJ& e : script)
-    if (e["type"] != "pointer_move") kinds.push_back(e["type"]);
-  EXPECT_EQ(kinds, (std::vector<std::string>{"pointer_down", "pointer_up"}));
+  for (const OJ& e : script) {
+    std::string kind = e["type"];
+    if (kind == "touch") kind += " " + e["id"].dump() + " " + e["phase"].get<std::string>();
+    if (kind != "pointer_move" && kind != "touch 0 moved") kinds.push_back(kind);
+  }
+  const std::vector<std::string> expected = touch ? std::vector<std::string>{"touch 0 began", "touch 0 ended"}
+                                                  : std::vector<std::string>{"pointer_down", "pointer_up"};
+  EXPECT_EQ(kinds, expected);
   EXPECT_NE(out.str().find("replay: tesslar run"), std::string::npos);
   RunOptions replay;
   replay.projectDir = options.projectDir;
@@ -237,6 +263,9 @@ TEST_F(PlayWindow, ADragThroughSdlEventsMovesTheCharacterOnLevelOne) {
     }
   EXPECT_EQ(found, 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(MouseAndTouch, PlayDrag, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "Touch" : "Mouse"; });
 
 TEST_F(PlayWindow, EscapeQuitsAndProgressIsKeptInTheUsersStore) {
   options.dumpFile = (data / "dump.json").string();

@@ -7,7 +7,8 @@
 namespace tesslar::testing {
 
 TempProject::TempProject(const std::string& name) {
-  dir = std::filesystem::temp_directory_path() / ("tesslar-render-" + name + "-" + std::to_string(::getpid()));
+  dir =
+      std::filesystem::temp_directory_path() / ("tesslar-render-" + name + "-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir / "images");
   dir = std::filesystem::canonical(dir);
 }

@@ -46,15 +46,19 @@ inline Color at(const RgbaImage& img, float screenX, float screenY) {
 }
 
 inline bool near(Color a, Color b, float tolerance = 0.05f) {
-  return std::fabs(a.r - b.r) <= tolerance && std::fabs(a.g - b.g) <= tolerance && std::fabs(a.b - b.b) <= tolerance;
+  return std::fabs(a.r - b.r) <= tolerance && std::fabs(a.g - b.g) <= tolerance &&
+         std::fabs(a.b - b.b) <= tolerance;
 }
 
 // Pixels in a screen rectangle (origin bottom-left) that the predicate accepts.
-inline int countPixels(const RgbaImage& img, float x0, float y0, float x1, float y1, const std::function<bool(Color)>& accept) {
+inline int countPixels(const RgbaImage& img, float x0, float y0, float x1, float y1,
+                       const std::function<bool(Color)>& accept) {
   int n = 0;
   for (int y = static_cast<int>(y0); y < static_cast<int>(y1); ++y)
     for (int x = static_cast<int>(x0); x < static_cast<int>(x1); ++x)
-      if (x >= 0 && y >= 0 && x < img.width && y < img.height && accept(at(img, static_cast<float>(x), static_cast<float>(y)))) ++n;
+      if (x >= 0 && y >= 0 && x < img.width && y < img.height &&
+          accept(at(img, static_cast<float>(x), static_cast<float>(y))))
+        ++n;
   return n;
 }
 

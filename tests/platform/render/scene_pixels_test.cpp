@@ -19,7 +19,9 @@ GameObject* addBox(Engine& e, Material* m, Vector3 position, Vector3 scale = {1,
   return o;
 }
 
-float luminance(Color c) { return c.grayscale(); }
+float luminance(Color c) {
+  return c.grayscale();
+}
 
 class ScenePixels : public ::testing::Test {
  protected:
@@ -74,7 +76,8 @@ TEST_F(ScenePixels, GreyThemeChangesTheFloorsPixels) {
   project.writeImage("images/ground_gray.png", RgbaImage(8, 8, Color{0.6f, 0.6f, 0.6f, 1}));
   project.install(engine);
   auto assets = std::make_shared<AssetDatabase>();
-  for (auto [name, file] : {std::pair{"tex_ground_color", "images/ground_color.png"}, {"tex_ground_gray", "images/ground_gray.png"}}) {
+  for (auto [name, file] : {std::pair{"tex_ground_color", "images/ground_color.png"},
+                            {"tex_ground_gray", "images/ground_gray.png"}}) {
     auto t = std::make_unique<Texture>();
     t->setName(name);
     t->file = file;
@@ -164,7 +167,8 @@ TEST_F(ScenePixels, LinesAndSpritesLandWhereTheirPointsAndBoundsSay) {
   s->addComponent<SpriteRenderer>()->sprite = &sprite;
   RgbaImage img = draw(engine);
   EXPECT_TRUE(near(at(img, 100, 150 - 100), Color::green()));
-  EXPECT_TRUE(near(at(img, 100, 150 - 100 + 15), Color::black())) << "0.3 units off the line (half width 0.2)";
+  EXPECT_TRUE(near(at(img, 100, 150 - 100 + 15), Color::black()))
+      << "0.3 units off the line (half width 0.2)";
   EXPECT_TRUE(near(at(img, 150, 200), Color::red()));
   EXPECT_TRUE(near(at(img, 150 + 20, 200 + 20), Color::red())) << "inside the half-unit extent";
   EXPECT_TRUE(near(at(img, 150 + 30, 200), Color::black())) << "outside it";
@@ -181,7 +185,8 @@ TEST_F(ScenePixels, TextMeshDrawsItsText) {
   RgbaImage img = draw(engine);
   int lit = countPixels(img, 60, 120, 140, 180, [](Color c) { return c.r > 0.5f; });
   EXPECT_GT(lit, 100);
-  EXPECT_EQ(countPixels(img, 0, 0, 200, 100, [](Color c) { return c.r > 0.5f; }), 0) << "nothing far from the anchor";
+  EXPECT_EQ(countPixels(img, 0, 0, 200, 100, [](Color c) { return c.r > 0.5f; }), 0)
+      << "nothing far from the anchor";
 }
 
 TEST_F(ScenePixels, TheLogicalScreenIsLetterboxedIntoAWiderFrame) {

@@ -30,8 +30,8 @@ TEST(RichText, TagsStyleTheirRunsAndAnythingElseStaysText) {
     const char* shown;
   };
   for (const Case& c : {Case{"a<q>b", "a<q>b"}, Case{"a</b>b", "a</b>b"}, Case{"<size=x>a", "<size=x>a"},
-                        Case{"<color=nope>a", "<color=nope>a"}, Case{"1 < 2", "1 < 2"}, Case{"<b>open", "open"},
-                        Case{"<color=red>r</color>", "r"}}) {
+                        Case{"<color=nope>a", "<color=nope>a"}, Case{"1 < 2", "1 < 2"},
+                        Case{"<b>open", "open"}, Case{"<color=red>r</color>", "r"}}) {
     std::string shown;
     for (auto& r : parseRichText(c.text, base)) shown += r.text;
     EXPECT_EQ(shown, c.shown) << c.text;
@@ -49,7 +49,8 @@ TEST(TextLayout, LinesBreakAtSpacesToFitTheWidthAndAtNewlines) {
   EXPECT_NEAR(narrow.height, 2 * oneLine, 0.01f);
   for (const GlyphQuad& q : narrow.quads) EXPECT_LE(q.x1, fonts().measure("one two", s).x + 2);
   EXPECT_EQ(fonts().layout("a\n\nb", s, 1000, 100).lines, 3) << "an empty line keeps its place";
-  EXPECT_EQ(fonts().layout("abcdefghijklmnop", s, 30, 100).lines > 1, true) << "a word wider than the box breaks";
+  EXPECT_EQ(fonts().layout("abcdefghijklmnop", s, 30, 100).lines > 1, true)
+      << "a word wider than the box breaks";
   s.wrap = false;
   EXPECT_EQ(fonts().layout("one two three", s, 10, 100).lines, 1);
 }
@@ -87,7 +88,9 @@ TEST(TextLayout, SizeScalesTheText) {
 }
 
 TEST(Utf8, CodePointsAndMalformedBytes) {
-  std::string s = "é€\xff" "a\xc3";
+  std::string s =
+      "é€\xff"
+      "a\xc3";
   size_t i = 0;
   EXPECT_EQ(nextCodepoint(s, i), 0xE9u);
   EXPECT_EQ(nextCodepoint(s, i), 0x20ACu);

@@ -48,8 +48,9 @@ TEST_F(UiPixels, AnImageCoversItsRectAsFillAndGroupAlphaSay) {
     float fill, alpha;
     bool left, right;
   };
-  for (const Case& c : {Case{"whole", 1, 1, true, true}, Case{"half filled from the left", 0.5f, 1, true, false},
-                        Case{"empty", 0, 1, false, false}, Case{"group alpha 0", 1, 0, false, false}}) {
+  for (const Case& c :
+       {Case{"whole", 1, 1, true, true}, Case{"half filled from the left", 0.5f, 1, true, false},
+        Case{"empty", 0, 1, false, false}, Case{"group alpha 0", 1, 0, false, false}}) {
     SCOPED_TRACE(c.what);
     img->fillAmount = c.fill;
     group->alpha = c.alpha;
@@ -75,14 +76,16 @@ TEST_F(UiPixels, ALabelDrawsInsideItsRectWhereItsAlignmentPutsIt) {
     TextAnchor alignment;
     bool top, left;
   };
-  for (const Case& c : {Case{TextAnchor::UpperLeft, true, true}, Case{TextAnchor::UpperRight, true, false},
-                        Case{TextAnchor::LowerLeft, false, true}, Case{TextAnchor::LowerRight, false, false}}) {
+  for (const Case& c :
+       {Case{TextAnchor::UpperLeft, true, true}, Case{TextAnchor::UpperRight, true, false},
+        Case{TextAnchor::LowerLeft, false, true}, Case{TextAnchor::LowerRight, false, false}}) {
     SCOPED_TRACE(static_cast<int>(c.alignment));
     label->alignment = c.alignment;
     RgbaImage shot = frame();
     float y0 = c.top ? 150 : 10, x0 = c.left ? 10 : 100;
     EXPECT_GT(countPixels(shot, x0, y0, x0 + 90, y0 + 140, lit), 80) << "the quarter it is aligned to";
-    EXPECT_EQ(countPixels(shot, c.left ? 100 : 10, c.top ? 10 : 150, c.left ? 190 : 100, c.top ? 150 : 290, lit), 0)
+    EXPECT_EQ(
+        countPixels(shot, c.left ? 100 : 10, c.top ? 10 : 150, c.left ? 190 : 100, c.top ? 150 : 290, lit), 0)
         << "the opposite quarter";
   }
   label->color.a = 0;
@@ -101,7 +104,8 @@ TEST_F(UiPixels, PlainTextShowsTagsAsWritten) {
   RgbaImage shot = frame();
   auto lit = [](Color c) { return c.r > 0.5f; };
   EXPECT_GT(countPixels(shot, 0, 150, 200, 210, lit), 50) << "the plain text shows \"<b>\"";
-  EXPECT_EQ(countPixels(shot, 0, 50, 200, 110, lit), 0) << "the label reads an open bold tag and nothing else";
+  EXPECT_EQ(countPixels(shot, 0, 50, 200, 110, lit), 0)
+      << "the label reads an open bold tag and nothing else";
 }
 
 TEST_F(UiPixels, GuiLabelsAreDrawnOverTheFrameAndRecordedEachPass) {
