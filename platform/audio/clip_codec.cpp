@@ -93,14 +93,14 @@ std::string encodeWav(const ClipSamples& samples) {
 
 bool decodeWav(const std::string& bytes, ClipSamples& out, std::string& why) {
   SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-  SDL_AudioSpec spec;
+  SDL_AudioSpec wavFormat;
   Uint8* buf = nullptr;
   Uint32 len = 0;
-  if (!rw || !SDL_LoadWAV_RW(rw, 1, &spec, &buf, &len)) {
+  if (!rw || !SDL_LoadWAV_RW(rw, 1, &wavFormat, &buf, &len)) {
     why = std::string("not a WAV file SDL can read (") + SDL_GetError() + ")";
     return false;
   }
-  SDL_AudioStream* stream = SDL_NewAudioStream(spec.format, spec.channels, spec.freq, AUDIO_F32SYS,
+  SDL_AudioStream* stream = SDL_NewAudioStream(wavFormat.format, wavFormat.channels, wavFormat.freq, AUDIO_F32SYS,
                                                ClipSamples::kChannels, ClipSamples::kRate);
   bool ok = stream && SDL_AudioStreamPut(stream, buf, static_cast<int>(len)) == 0 &&
             SDL_AudioStreamFlush(stream) == 0;

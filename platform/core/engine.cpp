@@ -91,19 +91,26 @@ GameObject* Engine::createTemplateObject(std::string name, Transform* parent) {
   return o;
 }
 
-void Engine::finishConstruction(GameObject& root) {
-  // Clear the flags first so that components added during Awake run their own lifecycle.
+namespace {
+// A tree in pre-order with children in their order: parents before children, as callbacks run.
+std::vector<GameObject*> subtree(GameObject& root) {
   std::vector<GameObject*> order;
   std::vector<GameObject*> stack{&root};
   while (!stack.empty()) {
     GameObject* o = stack.back();
     stack.pop_back();
-    o->constructing_ = false;
     order.push_back(o);
-    auto& ch = o->transform_.children_;
+    auto& ch = o->transform().children();
     for (auto it = ch.rbegin(); it != ch.rend(); ++it) stack.push_back(&(*it)->gameObject());
   }
-  Ref<GameObject> rootRef(&root);
+  return order;
+}
+}  // namespace
+
+void Engine::finishConstruction(GameObject& root) {
+  // Clear the flags first so that components added during Awake run their own lifecycle.
+  std::vector<GameObject*> order = subtree(root);
+  for (GameObject* o : order) o->constructing_ = false;
   for (GameObject* o : order) {
     Ref<GameObject> ref(o);
     if (!ref || !o->activeInHierarchy_) continue;
@@ -115,14 +122,7 @@ void Engine::finishConstruction(GameObject& root) {
 }
 
 void Engine::discardConstructed(GameObject& root) {
-  std::vector<GameObject*> order;
-  std::vector<GameObject*> stack{&root};
-  while (!stack.empty()) {
-    GameObject* o = stack.back();
-    stack.pop_back();
-    order.push_back(o);
-    for (Transform* c : o->transform_.children_) stack.push_back(&c->gameObject());
-  }
+  std::vector<GameObject*> order = subtree(root);
   if (Transform* p = root.transform_.parent_) {
     auto& sib = p->children_;
     sib.erase(std::find(sib.begin(), sib.end(), &root.transform_));
@@ -272,13 +272,7 @@ void Engine::destroy(GameObject* object, double delay) {
     timedDestroys_.push_back({time_.time + delay, Ref<GameObject>(object), {}});
     return;
   }
-  std::vector<GameObject*> stack{object};
-  while (!stack.empty()) {
-    GameObject* o = stack.back();
-    stack.pop_back();
-    o->markedForDestroy_ = true;
-    for (Transform* c : o->transform_.children_) stack.push_back(&c->gameObject());
-  }
+  for (GameObject* o : subtree(*object)) o->markedForDestroy_ = true;
   destroyQueue_.push_back(Ref<GameObject>(object));
   if (!inFrame_) processDestroys();
 }
@@ -320,16 +314,8 @@ void Engine::destroyComponentNow(Component& c) {
 }
 
 void Engine::destroyNow(GameObject& object) {
-  std::vector<GameObject*> order;
-  std::vector<GameObject*> stack{&object};
-  while (!stack.empty()) {
-    GameObject* o = stack.back();
-    stack.pop_back();
-    o->markedForDestroy_ = true;
-    order.push_back(o);
-    auto& ch = o->transform_.children_;
-    for (auto it = ch.rbegin(); it != ch.rend(); ++it) stack.push_back(&(*it)->gameObject());
-  }
+  std::vector<GameObject*> order = subtree(object);
+  for (GameObject* o : order) o->markedForDestroy_ = true;
   std::vector<Ref<GameObject>> refs(order.begin(), order.end());
   for (auto& r : refs)
     if (GameObject* o = r.get())
@@ -368,13 +354,7 @@ void Engine::dontDestroyOnLoad(GameObject* object) {
   if (!object) return;
   GameObject* root = &object->transform_.root()->gameObject();
   if (!root->scene_) return;  // templates stay templates
-  std::vector<GameObject*> stack{root};
-  while (!stack.empty()) {
-    GameObject* o = stack.back();
-    stack.pop_back();
-    o->scene_ = ddolScene_.get();
-    for (Transform* c : o->transform_.children_) stack.push_back(&c->gameObject());
-  }
+  for (GameObject* o : subtree(*root)) o->scene_ = ddolScene_.get();
 }
 
 // ---- copies ------------------------------------------------------------------------------------
