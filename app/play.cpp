@@ -1,5 +1,8 @@
 #include "app/play.hpp"
 
+#include "platform/device/analytics.hpp"
+#include "platform/device/haptics.hpp"
+
 #include <CLI/CLI.hpp>
 
 #include <chrono>
@@ -128,6 +131,9 @@ int runPlay(const PlayOptions& o, std::ostream& out, std::ostream& err) {
   });
   engine.setService(std::make_shared<RunRecords>());
   installEngineSystems(engine);
+  // A player's session is a real run: pulses go to the log, reports to the analytics file.
+  haptics(engine).setOutput(DeviceOutput::Desktop);
+  analytics(engine).setOutput(DeviceOutput::Desktop);
   try {
     engine.setPrefs(openSqliteStore(defaultStorePath()));
   } catch (const StoreError& e) {
