@@ -9,6 +9,7 @@
 
 #include "platform/core/engine.hpp"
 #include "platform/core/event_list.hpp"
+#include "platform/io/reflect.hpp"
 
 using namespace tesslar;
 
@@ -117,17 +118,27 @@ void BM_DelayedCalls100k_Baseline(benchmark::State& state) {
 }
 BENCHMARK(BM_DelayedCalls100k_Baseline);
 
+// The method as the registry describes it, as a scene file's event list calls it.
+const MethodInfo& fireMethod() {
+  static Registry* reg = [] {
+    auto* r = new Registry;
+    registerComponent<Target>(*r, "Target", "Bench", "_Bench/Target").method("Fire", &Target::Fire);
+    return r;
+  }();
+  return *reg->findType("Target")->method("Fire");
+}
+
 void BM_EventList8(benchmark::State& state) {
   Engine e;
   auto* t = e.createObject("t")->addComponent<Target>();
-  MethodInfo fire{"Fire", ArgKind::None, [](Reflected& r, const CallArg&) { static_cast<Target&>(r).Fire(); }};
   EventList list;
-  for (int i = 0; i < 8; ++i) list.addCall({Ref<Object>(t), nullptr, &fire, {}});
+  for (int i = 0; i < 8; ++i) list.addCall({Ref<Object>(t), nullptr, &fireMethod(), {}});
   for (auto _ : state) list.invoke();
   benchmark::DoNotOptimize(t->fired);
   state.SetItemsProcessed(state.iterations() * 8);
 }
 BENCHMARK(BM_EventList8);
+
 
 void BM_EventList8_Baseline(benchmark::State& state) {
   Engine e;
