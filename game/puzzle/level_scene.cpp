@@ -23,22 +23,6 @@ std::string cellId(const char* prefix, Cell c) {
   return std::string(prefix) + "_" + tesslar::formatInt(c.x) + "_" + tesslar::formatInt(c.z);
 }
 
-const char* directionName(Seed s) {
-  switch (s) {
-    case Seed::Forward:
-      return "forward";
-    case Seed::Back:
-      return "back";
-    case Seed::Right:
-      return "right";
-    case Seed::Left:
-      return "left";
-    case Seed::Nothing:
-      break;
-  }
-  return "nothing";
-}
-
 // The path-drawing character looks along its seed; the swipe-steered one counts its opposite
 // right axis as its last step, so its right axis points against the seed.
 float yawFor(Seed s, CharacterKind kind) {
@@ -85,7 +69,7 @@ OrderedJson character(const LevelData& level, int who) {
                            vec(static_cast<float>(c.start.x), kStandHeight, static_cast<float>(c.start.z)));
   o["rotation"] = vec(0, yawFor(c.seed, level.kind), 0);
   OrderedJson fields;
-  if (drag) fields["swipeDirection"] = directionName(c.seed);
+  if (drag) fields["swipeDirection"] = std::string(seedName(c.seed));
   fields["playerMoveCount"] = c.budget + 1;  // entry 0 of the trail is the start
   o["override"][drag ? "PlayerController" : "Player"] = std::move(fields);
   return o;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/core/game_object.hpp"
 #include "platform/core/object.hpp"
 
 namespace tesslar::physics_detail {
@@ -19,6 +20,25 @@ struct PairKey {
 };
 
 enum class ContactKind { Enter, Stay, Exit };
+
+// Calls `call(component)` on every awake component of the collider's object and then of its
+// body's object (when that is another object), stopping as soon as either object or the other
+// party is destroyed by a callback. Components added during delivery hear it too.
+template <class C, class Call>
+void forEachListener(GameObject* const (&targets)[2], const Ref<C>& other, Call&& call) {
+  for (GameObject* target : targets) {
+    if (!target) continue;
+    Ref<GameObject> ref(target);
+    for (size_t i = 0;; ++i) {
+      if (!ref || !other) return;
+      const auto& comps = target->components();
+      if (i >= comps.size()) break;
+      Component* c = comps[i].get();
+      if (!c->awoken() || c->markedForDestroy()) continue;
+      call(*c);
+    }
+  }
+}
 
 // C is the collider type; Payload carries what a collision reports (points, velocities) and has
 // merge(const Payload&) for a pair seen in several manifolds.

@@ -670,26 +670,17 @@ struct World2DImpl : b2ContactFilter {
       collision.relativeVelocity = selfIsA ? p.velocityB - p.velocityA : p.velocityA - p.velocityB;
     }
     Ref<Collider2D> otherRef(&other);
-    for (GameObject* target : targets) {
-      if (!target) continue;
-      Ref<GameObject> ref(target);
-      for (size_t i = 0;; ++i) {
-        if (!ref || !otherRef) return;
-        const auto& comps = target->components();
-        if (i >= comps.size()) break;
-        Component* c = comps[i].get();
-        if (!c->awoken() || c->markedForDestroy()) continue;
-        if (trigger) {
-          if (kind == ContactKind::Enter) c->OnTriggerEnter2D(other);
-          else if (kind == ContactKind::Stay) c->OnTriggerStay2D(other);
-          else c->OnTriggerExit2D(other);
-        } else {
-          if (kind == ContactKind::Enter) c->OnCollisionEnter2D(collision);
-          else if (kind == ContactKind::Stay) c->OnCollisionStay2D(collision);
-          else c->OnCollisionExit2D(collision);
-        }
+    forEachListener(targets, otherRef, [&](Component& c) {
+      if (trigger) {
+        if (kind == ContactKind::Enter) c.OnTriggerEnter2D(other);
+        else if (kind == ContactKind::Stay) c.OnTriggerStay2D(other);
+        else c.OnTriggerExit2D(other);
+      } else {
+        if (kind == ContactKind::Enter) c.OnCollisionEnter2D(collision);
+        else if (kind == ContactKind::Stay) c.OnCollisionStay2D(collision);
+        else c.OnCollisionExit2D(collision);
       }
-    }
+    });
   }
 
   // ---- queries --------------------------------------------------------------------------

@@ -964,26 +964,17 @@ struct physics_detail::WorldImpl : btOverlapFilterCallback {
       collision.relativeVelocity = selfIsA ? p.velocityB - p.velocityA : p.velocityA - p.velocityB;
     }
     Ref<Collider> otherRef(&other);
-    for (GameObject* target : targets) {
-      if (!target) continue;
-      Ref<GameObject> ref(target);
-      for (size_t i = 0;; ++i) {
-        if (!ref || !otherRef) return;
-        const auto& comps = target->components();
-        if (i >= comps.size()) break;
-        Component* c = comps[i].get();
-        if (!c->awoken() || c->markedForDestroy()) continue;
-        if (trigger) {
-          if (kind == ContactKind::Enter) c->OnTriggerEnter(other);
-          else if (kind == ContactKind::Stay) c->OnTriggerStay(other);
-          else c->OnTriggerExit(other);
-        } else {
-          if (kind == ContactKind::Enter) c->OnCollisionEnter(collision);
-          else if (kind == ContactKind::Stay) c->OnCollisionStay(collision);
-          else c->OnCollisionExit(collision);
-        }
+    forEachListener(targets, otherRef, [&](Component& c) {
+      if (trigger) {
+        if (kind == ContactKind::Enter) c.OnTriggerEnter(other);
+        else if (kind == ContactKind::Stay) c.OnTriggerStay(other);
+        else c.OnTriggerExit(other);
+      } else {
+        if (kind == ContactKind::Enter) c.OnCollisionEnter(collision);
+        else if (kind == ContactKind::Stay) c.OnCollisionStay(collision);
+        else c.OnCollisionExit(collision);
       }
-    }
+    });
   }
 
   // ---- queries --------------------------------------------------------------------------
