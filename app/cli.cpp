@@ -8,7 +8,7 @@
 #include "app/play.hpp"
 #include "app/runner.hpp"
 #include "app/screenshots.hpp"
-#include "app/type_list.hpp"
+#include "platform/io/type_groups.hpp"
 
 namespace tesslar {
 

@@ -8,7 +8,7 @@
 
 #include "app/cli.hpp"
 #include "app/state_dump.hpp"
-#include "app/type_list.hpp"
+#include "platform/io/type_groups.hpp"
 #include "platform/core/text.hpp"
 #include "platform/io/headless.hpp"
 #include "platform/io/reflect.hpp"

@@ -15,7 +15,7 @@
 #include "app/cli.hpp"
 #include "app/level_play.hpp"
 #include "app/services.hpp"
-#include "app/type_list.hpp"
+#include "platform/io/type_groups.hpp"
 #include "game/flow/game_manager.hpp"
 #include "game/puzzle/level_scene.hpp"
 #include "game/puzzle/model/solver.hpp"

@@ -15,7 +15,7 @@
 #include "app/cli.hpp"
 #include "app/services.hpp"
 #include "app/state_dump.hpp"
-#include "app/type_list.hpp"
+#include "platform/io/type_groups.hpp"
 #include "platform/audio/audio.hpp"
 #include "platform/core/prefs.hpp"
 #include "platform/core/records.hpp"

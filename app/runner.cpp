@@ -9,7 +9,7 @@
 #include "app/screenshots.hpp"
 #include "app/services.hpp"
 #include "app/state_dump.hpp"
-#include "app/type_list.hpp"
+#include "platform/io/type_groups.hpp"
 #include "platform/core/input_feed.hpp"
 #include "platform/core/prefs.hpp"
 #include "platform/core/records.hpp"

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "app/type_list.hpp"
+#include "platform/io/type_groups.hpp"
 #include "platform/io/headless.hpp"
 
 namespace fs = std::filesystem;

@@ -17,10 +17,9 @@ namespace game {
 using namespace tesslar;
 
 void registerGameTypes(Registry& reg) {
-  registerEnum<GameManager::GameStates>(reg, "GameManager.GameStates",
-                                        {{"gamePause", 0}, {"gameStart", 1}, {"levelCompleted", 2}});
-  registerEnum<GameState>(reg, "GameState", {{"LevelStarted", 0}, {"LevelFailed", 1}, {"LevelCompleted", 2}});
-  registerEnum<BackgroundController::Background>(reg, "BackgroundController.Background", {{"color", 0}, {"gray", 1}});
+  registerEnum<GameManager::GameStates>(reg, "GameManager.GameStates");
+  registerEnum<GameState>(reg, "GameState");
+  registerEnum<BackgroundController::Background>(reg, "BackgroundController.Background");
 
   // ---- flow
   registerComponent<LevelLoader>(reg, "LevelLoader", "", "Game/LevelLoader")
@@ -139,3 +138,5 @@ void registerGameTypes(Registry& reg) {
 }
 
 }  // namespace game
+
+TESSLAR_TYPES(game_flow_screens) { game::registerGameTypes(reg); }

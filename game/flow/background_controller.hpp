@@ -1,6 +1,7 @@
 #pragma once
 // The level's look: colour or grey textures and floor tint on the shared floor and props
 // materials, chosen by the stored "background_ID".
+#include "platform/core/enum_table.hpp"
 #include <cstdint>
 
 #include "platform/core/engine.hpp"
@@ -10,7 +11,7 @@ namespace game {
 
 class BackgroundController final : public tesslar::Component {
  public:
-  enum class Background { color = 0, gray = 1 };
+  TESSLAR_MEMBER_ENUM(Background, color = 0, gray = 1)
 
   static inline tesslar::Ref<BackgroundController> Instance;
   static constexpr const char* kPrefKey = "background_ID";

@@ -1,12 +1,13 @@
 #pragma once
 // The game's shared names and the level-end outcome.
+#include "platform/core/enum_table.hpp"
 #include "platform/tween/sequencer.hpp"
 #include "platform/ui/ui.hpp"
 
 namespace game {
 
 // The outcome handed to the level-end panel.
-enum class GameState { LevelStarted = 0, LevelFailed = 1, LevelCompleted = 2 };
+TESSLAR_ENUM(GameState, LevelStarted = 0, LevelFailed = 1, LevelCompleted = 2)
 
 struct Constants {
   // The preference-store key of the level number.

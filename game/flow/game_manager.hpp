@@ -1,12 +1,13 @@
 #pragma once
 // The state of the running level: its start, its completion, the reports and the pulses.
+#include "platform/core/enum_table.hpp"
 #include "platform/core/engine.hpp"
 
 namespace game {
 
 class GameManager final : public tesslar::Component {
  public:
-  enum class GameStates { gamePause = 0, gameStart = 1, levelCompleted = 2 };
+  TESSLAR_MEMBER_ENUM(GameStates, gamePause = 0, gameStart = 1, levelCompleted = 2)
 
   // The holder of the current level scene.
   static inline tesslar::Ref<GameManager> Instnce;

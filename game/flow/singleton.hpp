@@ -28,7 +28,8 @@ class Singleton : public tesslar::Component {
       t = engine.findObjectOfType<T>();
       if (!t) {
         tesslar::GameObject* o = engine.createObject(T::kTypeName);
-        const tesslar::TypeInfo* info = tesslar::TypeOf<T>::info;
+        const tesslar::Registry* reg = engine.registry();
+        const tesslar::TypeInfo* info = reg ? reg->typeOf<T>() : nullptr;
         t = static_cast<T*>(info ? o->addComponent(info->createComponent()) : o->addComponent<T>());
       }
       instance_ = t;

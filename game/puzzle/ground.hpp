@@ -1,13 +1,14 @@
 #pragma once
 // A floor tile: knows whether a character stands on it and whether a character started on it, and
 // tells the character which tile it stands on.
+#include "platform/core/enum_table.hpp"
 #include "platform/core/engine.hpp"
 
 namespace game {
 
 class Ground final : public tesslar::Component {
  public:
-  enum class GroundType { dark = 0, light = 1 };
+  TESSLAR_MEMBER_ENUM(GroundType, dark = 0, light = 1)
 
   static constexpr int kLayer = 7;
   static constexpr int kSensorLayer = 14;

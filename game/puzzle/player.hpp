@@ -2,6 +2,7 @@
 // The swipe-steered character: each swipe along a screen axis moves it one unit along the
 // matching board axis once the pointer has run far enough ahead; a swipe back into its own trail
 // steps back. It meets the other character when its look-ahead finds it face to face.
+#include "platform/core/enum_table.hpp"
 #include <vector>
 
 #include "platform/core/engine.hpp"
@@ -16,8 +17,8 @@ namespace game {
 
 class Player final : public tesslar::Component {
  public:
-  enum class PlayerType { player_1 = 0, player_2 = 1 };
-  enum class MoveDirection { nothing = 0, forward = 1, back = 2, right = 3, left = 4 };
+  TESSLAR_MEMBER_ENUM(PlayerType, player_1 = 0, player_2 = 1)
+  TESSLAR_MEMBER_ENUM(MoveDirection, nothing = 0, forward = 1, back = 2, right = 3, left = 4)
 
   static constexpr int kTrailLayer = 10;
   static constexpr float kStandHeight = 0.45f;

@@ -1,5 +1,6 @@
 #pragma once
 // One body segment of a character's trail: a straight piece or a corner piece.
+#include "platform/core/enum_table.hpp"
 #include "platform/core/engine.hpp"
 
 namespace game {
@@ -8,7 +9,7 @@ class PlayerController;
 
 class PlayerBody final : public tesslar::Component {
  public:
-  enum class BodyType { nothing = 0, straight = 1, angle = 2 };
+  TESSLAR_MEMBER_ENUM(BodyType, nothing = 0, straight = 1, angle = 2)
 
   BodyType bodyType = BodyType::nothing;
   tesslar::Ref<tesslar::GameObject> bodyStraight;

@@ -2,6 +2,7 @@
 // The path-drawing character: pressed and dragged, it jumps onto the neighbouring tile under the
 // pointer and lays a body segment on the tile it left; dragging back takes the last step back.
 // It meets the other character by colliding with it while dragged.
+#include "platform/core/enum_table.hpp"
 #include <string>
 #include <vector>
 
@@ -19,8 +20,8 @@ class Ground;
 
 class PlayerController final : public tesslar::Component {
  public:
-  enum class PlayerType { player_1 = 0, player_2 = 1 };
-  enum class MoveDirection { nothing = 0, forward = 1, back = 2, right = 3, left = 4 };
+  TESSLAR_MEMBER_ENUM(PlayerType, player_1 = 0, player_2 = 1)
+  TESSLAR_MEMBER_ENUM(MoveDirection, nothing = 0, forward = 1, back = 2, right = 3, left = 4)
 
   static constexpr int kPlayer1Layer = 11;
   static constexpr int kPlayer2Layer = 12;

@@ -15,17 +15,14 @@ namespace game {
 using namespace tesslar;
 
 void registerPuzzleTypes(Registry& reg) {
-  registerEnum<Ground::GroundType>(reg, "Ground.GroundType", {{"dark", 0}, {"light", 1}});
-  registerEnum<PlayerController::PlayerType>(reg, "PlayerController.PlayerType",
-                                             {{"player_1", 0}, {"player_2", 1}});
+  registerEnum<Ground::GroundType>(reg, "Ground.GroundType");
+  registerEnum<PlayerController::PlayerType>(reg, "PlayerController.PlayerType");
   registerEnum<PlayerController::MoveDirection>(
-      reg, "PlayerController.MoveDirection",
-      {{"nothing", 0}, {"forward", 1}, {"back", 2}, {"right", 3}, {"left", 4}});
-  registerEnum<PlayerBody::BodyType>(reg, "PlayerBody.BodyType",
-                                     {{"nothing", 0}, {"straight", 1}, {"angle", 2}});
-  registerEnum<Player::PlayerType>(reg, "Player.PlayerType", {{"player_1", 0}, {"player_2", 1}});
+      reg, "PlayerController.MoveDirection");
+  registerEnum<PlayerBody::BodyType>(reg, "PlayerBody.BodyType");
+  registerEnum<Player::PlayerType>(reg, "Player.PlayerType");
   registerEnum<Player::MoveDirection>(
-      reg, "Player.MoveDirection", {{"nothing", 0}, {"forward", 1}, {"back", 2}, {"right", 3}, {"left", 4}});
+      reg, "Player.MoveDirection");
 
   registerComponent<Ground>(reg, "Ground", "", "Game/Ground")
       .summary(
@@ -172,3 +169,5 @@ void registerPuzzleTypes(Registry& reg) {
 }
 
 }  // namespace game
+
+TESSLAR_TYPES(game_puzzle) { game::registerPuzzleTypes(reg); }

@@ -1,5 +1,6 @@
 #pragma once
 // Event assets and their listeners, lifecycle hooks, and the conditional event trigger.
+#include "platform/core/enum_table.hpp"
 #include <vector>
 
 #include "kit/core/variables.hpp"
@@ -25,7 +26,7 @@ class E_GameEvent final : public tesslar::Asset {
 
 class G_AddEventListener final : public tesslar::Component {
  public:
-  enum class conditionType : int32_t { Nothing = 0, NoCondition = 1, UseCondition = 2 };
+  TESSLAR_MEMBER_ENUM(conditionType, Nothing = 0, NoCondition = 1, UseCondition = 2)
 
   E_GameEvent* targetEvent = nullptr;
   conditionType selectCondition = conditionType::Nothing;

@@ -1,9 +1,11 @@
 #pragma once
-// The two ways a designer picks when a kit component acts: a set of moments (a flag mask over the
-// component's moment enumeration) or a single moment. This holds the set's shared mechanics.
+// When a kit component acts: at the moments a designer ticks (a flag set over the component's
+// moment enumeration) or at one chosen moment, its action runs after a delay, with at most one
+// call pending. Every kit component schedules its delayed action through these.
 #include <cstdint>
 #include <vector>
 
+#include "platform/core/enum_table.hpp"
 #include "platform/core/game_object.hpp"
 
 namespace Tesslar {
@@ -17,13 +19,36 @@ inline std::vector<int32_t> selectedEnumsOf(int32_t mask, int memberCount) {
   return out;
 }
 
-// A moment arrived: if it is ticked and the action is not already pending, schedule the action.
-// Calls never queue up and a pending call is not moved.
+// Expanded once at creation into the component's run-time `selectedEnums`.
+template <tesslar::TableEnum Moment>
+std::vector<int32_t> expandMoments(int32_t mask) {
+  return selectedEnumsOf(mask, tesslar::enumCount<Moment>());
+}
+
+// Schedules the action unless a call of it is pending: triggers never queue up and a pending call
+// is not moved. Returns whether it scheduled.
 template <class T>
-void actAtMoment(T& self, const std::vector<int32_t>& selected, int32_t moment, tesslar::Name action, double delay,
+bool scheduleAction(T& self, tesslar::Name action, double delay, void (T::*method)()) {
+  if (self.isInvoking(action)) return false;
+  self.invoke(action, delay, method);
+  return true;
+}
+
+// A moment arrived: if it is ticked, schedule the action.
+template <class T, class Moment>
+void actAtMoment(T& self, const std::vector<int32_t>& selected, Moment moment, tesslar::Name action, double delay,
                  void (T::*method)()) {
   for (int32_t entry : selected)
-    if (entry == moment && !self.isInvoking(action)) self.invoke(action, delay, method);
+    if (entry == static_cast<int32_t>(moment)) {
+      scheduleAction(self, action, delay, method);
+      return;
+    }
+}
+
+// Cancels the pending action, if any.
+template <class T>
+void cancelAction(T& self, tesslar::Name action) {
+  if (self.isInvoking(action)) self.cancelInvoke(action);
 }
 
 }  // namespace Tesslar

@@ -1,5 +1,6 @@
 #pragma once
 // Conditions: compare two values on request and, when the comparison holds, fire after a delay.
+#include "platform/core/enum_table.hpp"
 #include <cstdint>
 #include <vector>
 
@@ -9,17 +10,9 @@
 
 namespace Tesslar::Conditions {
 
-// G_AddConditionFloat and G_AddConditionIF are one component under two names.
-template <int Tag>
-class ConditionFloatBase : public tesslar::Component {
+class G_AddConditionFloat final : public tesslar::Component {
  public:
-  enum class ConditionType : int32_t {
-    Less_Than_Target_2 = 0,
-    Greater_Than_Target_2 = 1,
-    Equals_Target_2 = 2,
-    Less_Or_Equals_Target_2 = 3,
-    Greater_Or_Equals_Target_2 = 4,
-  };
+  TESSLAR_MEMBER_ENUM(ConditionType, Less_Than_Target_2 = 0, Greater_Than_Target_2 = 1, Equals_Target_2 = 2, Less_Or_Equals_Target_2 = 3, Greater_Or_Equals_Target_2 = 4)
 
   Variables::Reference_Float target_1;
   ConditionType selectCondition = ConditionType::Less_Than_Target_2;
@@ -36,18 +29,12 @@ class ConditionFloatBase : public tesslar::Component {
   void TriggerEvents();
 };
 
-class G_AddConditionFloat final : public ConditionFloatBase<0> {};
-class G_AddConditionIF final : public ConditionFloatBase<1> {};
+// One component registered under a second name.
+using G_AddConditionIF = G_AddConditionFloat;
 
 class G_AddConditionInteger final : public tesslar::Component {
  public:
-  enum class ConditionType : int32_t {
-    LessThan_Target_2 = 0,
-    GreaterThan_Target_2 = 1,
-    Equals_Target_2 = 2,
-    LessOrEquals_Target_2 = 3,
-    GreaterOrEquals_Target_2 = 4,
-  };
+  TESSLAR_MEMBER_ENUM(ConditionType, LessThan_Target_2 = 0, GreaterThan_Target_2 = 1, Equals_Target_2 = 2, LessOrEquals_Target_2 = 3, GreaterOrEquals_Target_2 = 4)
 
   Variables::Reference_Integer target_1;
   ConditionType selectCondition = ConditionType::LessThan_Target_2;

@@ -1,6 +1,7 @@
 #pragma once
 // Counters, the two-state switch, the random integer, the timed float interpolation and the
 // percentage helper.
+#include "platform/core/enum_table.hpp"
 #include <cstdint>
 
 #include "kit/core/variables.hpp"
@@ -13,8 +14,8 @@ namespace Tesslar::GetSet {
 template <class Num, class Var, class Ref>
 class CounterBase : public tesslar::Component {
  public:
-  enum class CounterType : int32_t { Nothing = 0, Increment = 1, Decrement = 2 };
-  enum class VariableType : int32_t { Nothing = 0, UseLocal = 1, UseReference = 2 };
+  TESSLAR_MEMBER_ENUM(CounterType, Nothing = 0, Increment = 1, Decrement = 2)
+  TESSLAR_MEMBER_ENUM(VariableType, Nothing = 0, UseLocal = 1, UseReference = 2)
 
   CounterType selectCounterType = CounterType::Nothing;
   VariableType selectUseVariable = VariableType::Nothing;
@@ -32,8 +33,8 @@ class G_AddSetCounterFloat final : public CounterBase<float, Variables::Var_Floa
 
 class G_AddSetSwitchBoolean final : public tesslar::Component {
  public:
-  enum class TimerEvent : int32_t { Nothing = 0, OnTrigger = 1 };
-  enum class VariableType : int32_t { Nothing = 0, UseReference = 1, UseLocal = 2 };
+  TESSLAR_MEMBER_ENUM(TimerEvent, Nothing = 0, OnTrigger = 1)
+  TESSLAR_MEMBER_ENUM(VariableType, Nothing = 0, UseReference = 1, UseLocal = 2)
 
   TimerEvent selectTriggerEvent = TimerEvent::Nothing;
   VariableType selectVariableType = VariableType::Nothing;
@@ -72,7 +73,7 @@ class G_AddSetRandomInteger final : public tesslar::Component {
 
 class G_AddSetMathLerpFloat final : public tesslar::Component {
  public:
-  enum class TriggerEvent : int32_t { Nothing = 0, OnTrigger = 1 };
+  TESSLAR_MEMBER_ENUM(TriggerEvent, Nothing = 0, OnTrigger = 1)
 
   TriggerEvent selectTriggerEvent = TriggerEvent::Nothing;
   Variables::Reference_Float targetVariable;
@@ -89,7 +90,7 @@ class G_AddSetMathLerpFloat final : public tesslar::Component {
 
 class G_AddSetNumberToPercent final : public tesslar::Component {
  public:
-  enum class TriggerEvent : int32_t { Nothing = 0, OnTrigger = 1 };
+  TESSLAR_MEMBER_ENUM(TriggerEvent, Nothing = 0, OnTrigger = 1)
 
   TriggerEvent selectTriggerEvent = TriggerEvent::Nothing;
   Variables::Reference_Float currentValue;
@@ -103,7 +104,7 @@ class G_AddSetNumberToPercent final : public tesslar::Component {
 // Fields only.
 class G_AddSetPointToPercentage final : public tesslar::Component {
  public:
-  enum class TriggerEvent : int32_t { Nothing = 0, OnUpdate = 1 };
+  TESSLAR_MEMBER_ENUM(TriggerEvent, Nothing = 0, OnUpdate = 1)
 
   TriggerEvent selectTriggerEvent = TriggerEvent::Nothing;
   Variables::Reference_Float lerpTime;

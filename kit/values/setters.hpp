@@ -1,5 +1,6 @@
 #pragma once
 // Value setters: write a shared variable at the moments a designer ticks, after a delay.
+#include "platform/core/enum_table.hpp"
 #include <cstdint>
 #include <vector>
 
@@ -10,8 +11,7 @@ namespace Tesslar::GetSet {
 
 class G_AddSetBoolean final : public tesslar::Component {
  public:
-  enum class TimerEvent : int32_t { Nothing = 0, OnEnable = 1, OnTrigger = 2 };
-  static constexpr int kMomentCount = 3;
+  TESSLAR_MEMBER_ENUM(TimerEvent, Nothing = 0, OnEnable = 1, OnTrigger = 2)
 
   int32_t selectTriggerEvent = 0;
   float delayTime = 0.1f;
@@ -29,8 +29,7 @@ class G_AddSetBoolean final : public tesslar::Component {
 
 class G_AddSetInteger final : public tesslar::Component {
  public:
-  enum class TimerEvent : int32_t { Nothing = 0, OnEnable = 1, OnDisable = 2, OnTrigger = 3 };
-  static constexpr int kMomentCount = 4;
+  TESSLAR_MEMBER_ENUM(TimerEvent, Nothing = 0, OnEnable = 1, OnDisable = 2, OnTrigger = 3)
 
   int32_t selectTriggerEvent = 0;
   float delayTime = 0.1f;
@@ -49,8 +48,7 @@ class G_AddSetInteger final : public tesslar::Component {
 
 class G_AddSetString final : public tesslar::Component {
  public:
-  enum class TimerEvent : int32_t { Nothing = 0, OnEnable = 1, OnDisable = 2, OnTrigger = 3 };
-  static constexpr int kMomentCount = 4;
+  TESSLAR_MEMBER_ENUM(TimerEvent, Nothing = 0, OnEnable = 1, OnDisable = 2, OnTrigger = 3)
 
   int32_t selectTriggerEvent = 0;
   Variables::Reference_String targetVariable;
@@ -69,8 +67,7 @@ class G_AddSetString final : public tesslar::Component {
 
 class G_AddSetVector3 final : public tesslar::Component {
  public:
-  enum class TimerEvent : int32_t { Nothing = 0, OnEnable = 1, OnDisable = 2, OnTrigger = 3 };
-  static constexpr int kMomentCount = 4;
+  TESSLAR_MEMBER_ENUM(TimerEvent, Nothing = 0, OnEnable = 1, OnDisable = 2, OnTrigger = 3)
 
   int32_t selectTriggerEvent = 0;
   Variables::Var_Vector3* targetVariable = nullptr;
@@ -90,7 +87,7 @@ class G_AddSetVector3 final : public tesslar::Component {
 // Acts on every trigger; its moment choice is kept for the inspector only.
 class G_AddSetFloat final : public tesslar::Component {
  public:
-  enum class TriggerEvent : int32_t { Nothing = 0, OnTrigger = 1 };
+  TESSLAR_MEMBER_ENUM(TriggerEvent, Nothing = 0, OnTrigger = 1)
 
   TriggerEvent selectTriggerEvent = TriggerEvent::Nothing;
   Variables::Var_Float* targetVariable = nullptr;

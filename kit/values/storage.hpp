@@ -1,6 +1,7 @@
 #pragma once
 // Stored values: copy value references to and from the preference store under designer keys.
 // And the device clock's hour.
+#include "platform/core/enum_table.hpp"
 #include <cstdint>
 
 #include "kit/core/variables.hpp"
@@ -39,7 +40,7 @@ class G_AddDBString final : public tesslar::Component {
 
 class G_AddDBDeleteValue final : public tesslar::Component {
  public:
-  enum class deleteType : int32_t { Nothing = 0, DeleteKey = 1, DeketeAll = 2 };
+  TESSLAR_MEMBER_ENUM(deleteType, Nothing = 0, DeleteKey = 1, DeketeAll = 2)
 
   deleteType selectDeleteType = deleteType::Nothing;
   Variables::Reference_String targetKey;

@@ -1,5 +1,6 @@
 #include "kit/values/timers.hpp"
 
+#include "kit/core/kit_types.hpp"
 #include "kit/core/trigger_moments.hpp"
 
 namespace Tesslar::GetSet {
@@ -8,20 +9,20 @@ namespace {
 constexpr const char* kAction = "TriggerTimer";
 }
 
-void G_AddSetTimer::Awake() { selectedEnums = selectedEnumsOf(selectTriggerEvent, kMomentCount); }
+void G_AddSetTimer::Awake() { selectedEnums = expandMoments<TimerEvent>(selectTriggerEvent); }
 
 void G_AddSetTimer::OnEnable() {
-  actAtMoment(*this, selectedEnums, static_cast<int32_t>(TimerEvent::OnEnable), kAction, triggerTime,
+  actAtMoment(*this, selectedEnums, TimerEvent::OnEnable, kAction, triggerTime,
               &G_AddSetTimer::TriggerTimer);
 }
 
 void G_AddSetTimer::OnTriggerActivateTimer() {
-  actAtMoment(*this, selectedEnums, static_cast<int32_t>(TimerEvent::OnTrigger), kAction, triggerTime,
+  actAtMoment(*this, selectedEnums, TimerEvent::OnTrigger, kAction, triggerTime,
               &G_AddSetTimer::TriggerTimer);
 }
 
 void G_AddSetTimer::OnTriggerDeactivateTimer() {
-  if (isInvoking(kAction)) cancelInvoke(kAction);
+  cancelAction(*this, kAction);
 }
 
 void G_AddSetTimer::TriggerTimer() { targetEvents.invoke(); }
@@ -40,9 +41,35 @@ void G_AddSetTimerRepeat::OnTriggerStartRepeatTimer() {
 }
 
 void G_AddSetTimerRepeat::OnTriggerStopRepeatTimer() {
-  if (isInvoking(kAction)) cancelInvoke(kAction);
+  cancelAction(*this, kAction);
 }
 
 void G_AddSetTimerRepeat::TriggerTimer() { targetEvents.invoke(); }
 
 }  // namespace Tesslar::GetSet
+
+TESSLAR_TYPES(kit_values_timers) {
+  using namespace Tesslar;
+  using namespace Tesslar::GetSet;
+  using T = G_AddSetTimer;
+  registerEnum<T::TimerEvent>(reg, "G_AddSetTimer.TimerEvent");
+  registerComponent<T>(reg, "G_AddSetTimer", "Tesslar::GetSet", "_Tesslar/GetSet/G_AddSetTimer")
+      .summary("Fires its list once, a countdown after a ticked moment; disabling cancels it.")
+      .field("selectTriggerEvent", &T::selectTriggerEvent).flags<T::TimerEvent>().header(kTriggerHint)
+      .field("triggerTime", &T::triggerTime).header("HINT: Input timer countdown time!").range(0, 1000)
+      .field("targetEvents", &T::targetEvents).header("HINT: Input events when the timer ends!")
+      .field("selectedEnums", &T::selectedEnums).runtime()
+      .method("OnTriggerActivateTimer", &T::OnTriggerActivateTimer)
+      .method("OnTriggerDeactivateTimer", &T::OnTriggerDeactivateTimer);
+
+  using R = G_AddSetTimerRepeat;
+  registerEnum<R::TimerType>(reg, "G_AddSetTimerRepeat.TimerType");
+  registerComponent<R>(reg, "G_AddSetTimerRepeat", "Tesslar::GetSet", "_Tesslar/GetSet/G_AddSetTimerRepeat")
+      .summary("Fires its list at a fixed rate until stopped or disabled.")
+      .field("selectTimerType", &R::selectTimerType).header("HINT: Select timer start event!")
+      .field("triggerDelay", &R::triggerDelay).header("HINT: Input delay before the first tick!").range(0, 1000)
+      .field("repeatRate", &R::repeatRate).header("HINT: Input repeat rate!").reads()
+      .field("targetEvents", &R::targetEvents).header("HINT: Input events at every tick!")
+      .method("OnTriggerStartRepeatTimer", &R::OnTriggerStartRepeatTimer)
+      .method("OnTriggerStopRepeatTimer", &R::OnTriggerStopRepeatTimer);
+}

@@ -1,5 +1,6 @@
 #pragma once
 // Timers: fire an event list once after a countdown, or repeatedly at a fixed rate.
+#include "platform/core/enum_table.hpp"
 #include <cstdint>
 #include <vector>
 
@@ -11,8 +12,7 @@ namespace Tesslar::GetSet {
 
 class G_AddSetTimer final : public tesslar::Component {
  public:
-  enum class TimerEvent : int32_t { Nothing = 0, OnEnable = 1, OnTrigger = 2 };
-  static constexpr int kMomentCount = 3;
+  TESSLAR_MEMBER_ENUM(TimerEvent, Nothing = 0, OnEnable = 1, OnTrigger = 2)
 
   int32_t selectTriggerEvent = 0;
   float triggerTime = 0.1f;
@@ -32,7 +32,7 @@ class G_AddSetTimer final : public tesslar::Component {
 
 class G_AddSetTimerRepeat final : public tesslar::Component {
  public:
-  enum class TimerType : int32_t { Nothing = 0, OnEnable = 1, OnTrigger = 2 };
+  TESSLAR_MEMBER_ENUM(TimerType, Nothing = 0, OnEnable = 1, OnTrigger = 2)
 
   TimerType selectTimerType = TimerType::Nothing;
   float triggerDelay = 0.1f;

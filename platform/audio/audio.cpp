@@ -86,8 +86,7 @@ void AudioSource::Update() {
 }
 
 void registerAudioTypes(Registry& reg) {
-  registerEnum<AudioClip::Synth>(reg, "AudioClip.Synth",
-                                 {{"None", 0}, {"Tap", 1}, {"Step", 2}, {"Win", 3}, {"Fail", 4}});
+  registerEnum<AudioClip::Synth>(reg, "AudioClip.Synth");
   registerAsset<AudioClip>(reg, "AudioClip", "", "", "New Audio Clip")
       .field("file", &AudioClip::file)
       .field("synth", &AudioClip::synth);
@@ -106,3 +105,5 @@ void registerAudioTypes(Registry& reg) {
 }
 
 }  // namespace tesslar
+
+TESSLAR_TYPES(platform_audio) { tesslar::registerAudioTypes(reg); }

@@ -3,6 +3,7 @@
 // sources that play when their object becomes active and stop when it is deactivated. Plays and
 // stops are recorded for the state dump; the sound itself goes to the engine's AudioOutput, which
 // is silent unless the window opened a device.
+#include "platform/core/enum_table.hpp"
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -24,7 +25,7 @@ struct ClipSamples {
 class AudioClip : public Asset {
  public:
   // A sound the engine makes itself, for projects that ship no sound files.
-  enum class Synth { None, Tap, Step, Win, Fail };
+  TESSLAR_MEMBER_ENUM(Synth, None, Tap, Step, Win, Fail)
   std::string file;  // project-relative WAV file; wins over `synth`
   Synth synth = Synth::None;
 

@@ -400,7 +400,7 @@ GameObject* Engine::instantiate(const GameObject& original, Transform* parent, b
     const TypeInfo* info = c->typeInfo();
     if (!info) continue;
     for (const FieldInfo* f : info->allFields())
-      if (f->remap && f->access) f->remap(f->access(*c), map);
+      if (f->remap && f->access) f->remap(f->access(*c), map, *f);
   }
   if (worldPositionStays && parent) {
     root->transform_.setPositionAndRotation(original.transform_.position(), original.transform_.rotation());
@@ -419,7 +419,7 @@ GameObject* Engine::instantiate(const GameObject& original, Vector3 position, Qu
     const TypeInfo* info = c->typeInfo();
     if (!info) continue;
     for (const FieldInfo* f : info->allFields())
-      if (f->remap && f->access) f->remap(f->access(*c), map);
+      if (f->remap && f->access) f->remap(f->access(*c), map, *f);
   }
   root->transform_.setPositionAndRotation(position, rotation);
   finishConstruction(*root);

@@ -112,6 +112,10 @@ class Engine {
   // The device's local date and time (the runner fixes it).
   const DeviceClock& clock() const { return *clock_; }
   void setClock(std::shared_ptr<DeviceClock> clock) { clock_ = std::move(clock); }
+  // The registry the running project was loaded with (nullptr for a bare engine), for code that
+  // adds registered components at run time.
+  const Registry* registry() const { return registry_; }
+  void setRegistry(const Registry* registry) { registry_ = registry; }
   Vector2 screenSize() const { return screen_; }
   void setScreenSize(Vector2 size) { screen_ = size; }
   // Any other service by type (physics world, input state, haptics, analytics, clock …).
@@ -216,6 +220,7 @@ class Engine {
   std::shared_ptr<PreferenceStore> prefs_;
   std::shared_ptr<DeviceClock> clock_ = std::make_shared<DeviceClock>();
   Vector2 screen_{1080, 1920};
+  const Registry* registry_ = nullptr;
   std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
   std::vector<std::unique_ptr<EngineSystem>> systems_;
 

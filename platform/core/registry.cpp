@@ -139,18 +139,22 @@ Registry& Registry::global() {
   return registry;
 }
 
-TypeInfo& Registry::addType(TypeInfo info) {
+TypeInfo& Registry::addType(TypeInfo info, std::optional<std::type_index> cppType) {
   if (byName_.count(info.name)) throw RegistryError("type registered twice: " + info.name);
   types_.push_back(std::make_unique<TypeInfo>(std::move(info)));
-  byName_.emplace(types_.back()->name, types_.back().get());
-  return *types_.back();
+  TypeInfo* t = types_.back().get();
+  byName_.emplace(t->name, t);
+  if (cppType) byCppType_.emplace(*cppType, t);  // the first name of a C++ type is its identity
+  return *t;
 }
 
-EnumInfo& Registry::addEnum(EnumInfo info) {
+EnumInfo& Registry::addEnum(EnumInfo info, std::optional<std::type_index> cppType) {
   if (enumByName_.count(info.name)) throw RegistryError("enumeration registered twice: " + info.name);
   enums_.push_back(std::make_unique<EnumInfo>(std::move(info)));
-  enumByName_.emplace(enums_.back()->name, enums_.back().get());
-  return *enums_.back();
+  EnumInfo* e = enums_.back().get();
+  enumByName_.emplace(e->name, e);
+  if (cppType) enumByCppType_.emplace(*cppType, e);
+  return *e;
 }
 
 const TypeInfo* Registry::findType(std::string_view name) const {
@@ -161,6 +165,65 @@ const TypeInfo* Registry::findType(std::string_view name) const {
 const EnumInfo* Registry::findEnum(std::string_view name) const {
   auto it = enumByName_.find(name);
   return it == enumByName_.end() ? nullptr : it->second;
+}
+
+const TypeInfo* Registry::findType(std::type_index cppType) const {
+  auto it = byCppType_.find(cppType);
+  return it == byCppType_.end() ? nullptr : it->second;
+}
+
+const EnumInfo* Registry::findEnum(std::type_index cppType) const {
+  auto it = enumByCppType_.find(cppType);
+  return it == enumByCppType_.end() ? nullptr : it->second;
+}
+
+bool Registry::resolve(TypeInfo& type) const {
+  bool complete = true;
+  if (type.baseCppType) {
+    if (const TypeInfo* b = findType(*type.baseCppType)) {
+      type.base = b;
+      type.baseCppType.reset();
+    } else {
+      complete = false;
+    }
+  }
+  for (FieldInfo& f : type.fields) {
+    if (f.enumCppType) {
+      if (const EnumInfo* e = findEnum(*f.enumCppType)) {
+        f.enumInfo = e;
+        f.enumCppType.reset();
+      } else {
+        complete = false;
+      }
+    }
+    if (f.refCppType) {
+      if (const TypeInfo* r = findType(*f.refCppType)) {
+        f.refInfo = r;
+        if (f.refType.empty()) f.refType = r->name;
+        f.refCppType.reset();
+      } else if (f.refRequired) {
+        complete = false;
+      }
+    }
+  }
+  if (complete && type.finishDefaults) {
+    auto finish = std::move(type.finishDefaults);
+    type.finishDefaults = nullptr;
+    finish(type);
+  }
+  return complete;
+}
+
+void Registry::seal() {
+  for (auto& t : types_) {
+    if (resolve(*t)) continue;
+    if (t->baseCppType) throw RegistryError(t->name + ": its base type is not registered");
+    for (const FieldInfo& f : t->fields) {
+      if (f.enumCppType) throw RegistryError(t->name + "." + f.name + ": its enumeration is not registered");
+      if (f.refCppType && f.refRequired)
+        throw RegistryError(t->name + "." + f.name + ": its struct type is not registered");
+    }
+  }
 }
 
 std::vector<std::string> Registry::typeNames() const {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <typeindex>
 #include <unordered_map>
 #include <variant>
 #include <vector>
@@ -75,14 +76,18 @@ struct FieldInfo {
   const EnumInfo* enumInfo = nullptr;
   bool runtime = false;      // run-time state: dumped, not set by designers
   std::string refType;       // ComponentRef/AssetRef/ValueRef target type; List/Struct element type name
+  const TypeInfo* refInfo = nullptr;  // the registered type behind refType, when there is one
   FieldKind elementKind = FieldKind::Int;  // List element kind
   VariableUse variableUse = VariableUse::None;
   std::string defaultJson;   // the constructor default, as JSON text
   std::function<void*(Reflected&)> access;
   const FieldCodec* codec = nullptr;
-  void (*remap)(void* field, const RefRemap& map) = nullptr;
+  void (*remap)(void* field, const RefRemap& map, const FieldInfo& self) = nullptr;
   // Value references: the shared variable behind the field, or nullptr.
   Asset* (*variableOf)(void* field) = nullptr;
+  // C++ types named by the field, resolved through the registry once they are registered.
+  std::optional<std::type_index> refCppType, enumCppType;
+  bool refRequired = false;  // a struct field cannot work without its type
 };
 
 struct TypeInfo {
@@ -100,6 +105,9 @@ struct TypeInfo {
   std::function<std::unique_ptr<Reflected>()> createStruct;
   std::vector<FieldInfo> fields;
   std::vector<MethodInfo> methods;
+  // Set while something it names is not registered yet; the registry runs it once it can.
+  std::optional<std::type_index> baseCppType;
+  std::function<void(TypeInfo&)> finishDefaults;
 
   // Own and inherited, own first.
   const FieldInfo* field(std::string_view fieldName) const;
@@ -114,14 +122,34 @@ class RegistryError : public std::logic_error {
   using logic_error::logic_error;
 };
 
+// Type identity lives here, not in per-type globals, so that registries can stand side by side.
+// One C++ type may be registered under several names: the first is the one its fields resolve to.
 class Registry {
  public:
+  Registry() = default;
+  Registry(const Registry&) = delete;
+  Registry& operator=(const Registry&) = delete;
   static Registry& global();
   // Registering a name twice is a start-up error, never a silent override.
-  TypeInfo& addType(TypeInfo info);
-  EnumInfo& addEnum(EnumInfo info);
+  TypeInfo& addType(TypeInfo info, std::optional<std::type_index> cppType = std::nullopt);
+  EnumInfo& addEnum(EnumInfo info, std::optional<std::type_index> cppType = std::nullopt);
   const TypeInfo* findType(std::string_view name) const;
   const EnumInfo* findEnum(std::string_view name) const;
+  const TypeInfo* findType(std::type_index cppType) const;
+  const EnumInfo* findEnum(std::type_index cppType) const;
+  template <class T>
+  const TypeInfo* typeOf() const {
+    return findType(std::type_index(typeid(T)));
+  }
+  template <class E>
+  const EnumInfo* enumOf() const {
+    return findEnum(std::type_index(typeid(E)));
+  }
+  // Resolves what one type names (field targets, enumerations, its base); false while any part
+  // is still unregistered.
+  bool resolve(TypeInfo& type) const;
+  // Resolves every type; names the first thing still missing (a start-up error).
+  void seal();
   // In registration order.
   const std::vector<std::unique_ptr<TypeInfo>>& types() const { return types_; }
   const std::vector<std::unique_ptr<EnumInfo>>& enums() const { return enums_; }
@@ -132,6 +160,8 @@ class Registry {
   std::vector<std::unique_ptr<EnumInfo>> enums_;
   std::map<std::string, TypeInfo*, std::less<>> byName_;
   std::map<std::string, EnumInfo*, std::less<>> enumByName_;
+  std::unordered_map<std::type_index, TypeInfo*> byCppType_;
+  std::unordered_map<std::type_index, EnumInfo*> enumByCppType_;
 };
 
 // Base of project assets (shared variables, events, materials, sprites); they live for the run.

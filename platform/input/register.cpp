@@ -17,3 +17,5 @@ void registerInputTypes(Registry& reg) {
 }
 
 }  // namespace tesslar
+
+TESSLAR_TYPES(platform_input) { tesslar::registerInputTypes(reg); }

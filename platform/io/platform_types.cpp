@@ -1,6 +1,7 @@
 #include "platform/io/platform_types.hpp"
 
 #include "platform/core/game_object.hpp"
+#include "platform/io/reflect.hpp"
 
 namespace tesslar {
 
@@ -15,3 +16,5 @@ void registerCoreTypes(Registry& registry) {
 }
 
 }  // namespace tesslar
+
+TESSLAR_TYPES(platform_io) { tesslar::registerCoreTypes(reg); }

@@ -348,7 +348,7 @@ OrderedJson dumpStruct(Reflected& v, const TypeInfo* info, DumpContext& c) {
 void remapStruct(Reflected& v, const TypeInfo* info, const RefRemap& m) {
   if (!info) return;
   for (const FieldInfo* f : info->allFields())
-    if (f->remap) f->remap(f->access(v), m);
+    if (f->remap) f->remap(f->access(v), m, *f);
 }
 
 OrderedJson schemaFor(FieldKind kind, const FieldInfo& info) {

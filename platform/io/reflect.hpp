@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/core/engine.hpp"
+#include "platform/core/enum_table.hpp"
 #include "platform/core/event_list.hpp"
 #include "platform/core/registry.hpp"
 #include "platform/io/json_doc.hpp"
@@ -57,16 +58,6 @@ struct FieldCodec {
   OrderedJson (*dump)(const void* field, DumpContext& ctx, const FieldInfo& info);
   // JSON Schema of the accepted forms.
   OrderedJson (*schema)(const FieldInfo& info);
-};
-
-// The registered description of a C++ type, set when it registers.
-template <class T>
-struct TypeOf {
-  static inline const TypeInfo* info = nullptr;
-};
-template <class E>
-struct EnumType {
-  static inline const EnumInfo* info = nullptr;
 };
 
 // Value references: a constant or a shared variable behind one value.
@@ -209,7 +200,7 @@ struct FieldTraits<E, std::enable_if_t<std::is_enum_v<E>>> {
   static OrderedJson dump(const E& v, DumpContext&, const FieldInfo& i) {
     return codec::dumpEnum(static_cast<int32_t>(v), i.enumInfo);
   }
-  static const EnumInfo* enumInfo() { return EnumType<E>::info; }
+  using Enum = E;
 };
 template <>
 struct FieldTraits<Ref<GameObject>> {
@@ -220,7 +211,7 @@ struct FieldTraits<Ref<GameObject>> {
   static OrderedJson dump(const Ref<GameObject>& v, DumpContext& c, const FieldInfo&) {
     return codec::dumpObjectRef(v.get(), c);
   }
-  static void remap(Ref<GameObject>& v, const RefRemap& m) { codec::remapRef(v, m); }
+  static void remap(Ref<GameObject>& v, const RefRemap& m, const FieldInfo&) { codec::remapRef(v, m); }
 };
 template <>
 struct FieldTraits<Ref<Transform>> {
@@ -232,13 +223,13 @@ struct FieldTraits<Ref<Transform>> {
   static OrderedJson dump(const Ref<Transform>& v, DumpContext& c, const FieldInfo&) {
     return codec::dumpObjectRef(v.get(), c);
   }
-  static void remap(Ref<Transform>& v, const RefRemap& m) { codec::remapRef(v, m); }
+  static void remap(Ref<Transform>& v, const RefRemap& m, const FieldInfo&) { codec::remapRef(v, m); }
 };
 template <class C>
 struct FieldTraits<Ref<C>, std::enable_if_t<std::is_base_of_v<Component, C>>> {
   static constexpr FieldKind kind = FieldKind::ComponentRef;
   static void load(Ref<C>& v, const json::Node& n, LoadContext& c, const FieldInfo& i) {
-    Component* comp = c.resolveComponent(n, TypeOf<C>::info);
+    Component* comp = c.resolveComponent(n, i.refInfo);
     C* typed = dynamic_cast<C*>(comp);
     if (comp && !typed) c.error(n, "the component is not a " + i.refType);
     v = typed;
@@ -246,13 +237,13 @@ struct FieldTraits<Ref<C>, std::enable_if_t<std::is_base_of_v<Component, C>>> {
   static OrderedJson dump(const Ref<C>& v, DumpContext& c, const FieldInfo&) {
     return codec::dumpObjectRef(v.get(), c);
   }
-  static void remap(Ref<C>& v, const RefRemap& m) { codec::remapRef(v, m); }
+  static void remap(Ref<C>& v, const RefRemap& m, const FieldInfo&) { codec::remapRef(v, m); }
 };
 template <class A>
 struct FieldTraits<A*, std::enable_if_t<std::is_base_of_v<Asset, A>>> {
   static constexpr FieldKind kind = FieldKind::AssetRef;
   static void load(A*& v, const json::Node& n, LoadContext& c, const FieldInfo& i) {
-    Asset* a = c.resolveAsset(n, TypeOf<A>::info);
+    Asset* a = c.resolveAsset(n, i.refInfo);
     A* typed = dynamic_cast<A*>(a);
     if (a && !typed) c.error(n, "the asset is not a " + i.refType);
     v = typed;
@@ -266,7 +257,7 @@ struct FieldTraits<EventList> {
   static constexpr FieldKind kind = FieldKind::EventList;
   static void load(EventList& v, const json::Node& n, LoadContext& c, const FieldInfo&) { codec::loadEventList(v, n, c); }
   static OrderedJson dump(const EventList& v, DumpContext& c, const FieldInfo&) { return codec::dumpEventList(v, c); }
-  static void remap(EventList& v, const RefRemap& m) { codec::remapEventList(v, m); }
+  static void remap(EventList& v, const RefRemap& m, const FieldInfo&) { codec::remapEventList(v, m); }
 };
 
 // Templates (prefabs) are held as a handle to a template tree or to a scene object.
@@ -280,7 +271,7 @@ struct FieldTraits<Prefab> {
   static constexpr FieldKind kind = FieldKind::PrefabRef;
   static void load(Prefab& v, const json::Node& n, LoadContext& c, const FieldInfo&) { v.object = c.resolvePrefab(n); }
   static OrderedJson dump(const Prefab& v, DumpContext& c, const FieldInfo&);
-  static void remap(Prefab& v, const RefRemap& m) { codec::remapRef(v.object, m); }
+  static void remap(Prefab& v, const RefRemap& m, const FieldInfo&) { codec::remapRef(v.object, m); }
 };
 
 template <class R>
@@ -344,13 +335,13 @@ void remapStruct(Reflected& v, const TypeInfo* info, const RefRemap& m);
 template <class S>
 struct FieldTraits<S, std::enable_if_t<ReflectedStruct<S>>> {
   static constexpr FieldKind kind = FieldKind::Struct;
-  static void load(S& v, const json::Node& n, LoadContext& c, const FieldInfo&) {
-    codec::loadStruct(v, TypeOf<S>::info, n, c);
+  static void load(S& v, const json::Node& n, LoadContext& c, const FieldInfo& i) {
+    codec::loadStruct(v, i.refInfo, n, c);
   }
-  static OrderedJson dump(const S& v, DumpContext& c, const FieldInfo&) {
-    return codec::dumpStruct(const_cast<S&>(v), TypeOf<S>::info, c);
+  static OrderedJson dump(const S& v, DumpContext& c, const FieldInfo& i) {
+    return codec::dumpStruct(const_cast<S&>(v), i.refInfo, c);
   }
-  static void remap(S& v, const RefRemap& m) { codec::remapStruct(v, TypeOf<S>::info, m); }
+  static void remap(S& v, const RefRemap& m, const FieldInfo& i) { codec::remapStruct(v, i.refInfo, m); }
 };
 
 template <class T>
@@ -394,9 +385,9 @@ struct FieldTraits<std::vector<T>> {
     for (const T& e : v) a.push_back(FieldTraits<T>::dump(e, c, i));
     return a;
   }
-  static void remap(std::vector<T>& v, const RefRemap& m) {
-    if constexpr (requires(T& t) { FieldTraits<T>::remap(t, m); })
-      for (T& e : v) FieldTraits<T>::remap(e, m);
+  static void remap(std::vector<T>& v, const RefRemap& m, const FieldInfo& i) {
+    if constexpr (requires(T& t) { FieldTraits<T>::remap(t, m, i); })
+      for (T& e : v) FieldTraits<T>::remap(e, m, i);
   }
 };
 
@@ -412,9 +403,9 @@ const FieldCodec* codecFor() {
   return &c;
 }
 template <class F>
-void (*remapFor())(void*, const RefRemap&) {
-  if constexpr (requires(F& f, const RefRemap& m) { FieldTraits<F>::remap(f, m); })
-    return [](void* f, const RefRemap& m) { FieldTraits<F>::remap(*static_cast<F*>(f), m); };
+void (*remapFor())(void*, const RefRemap&, const FieldInfo&) {
+  if constexpr (requires(F& f, const RefRemap& m, const FieldInfo& i) { FieldTraits<F>::remap(f, m, i); })
+    return [](void* f, const RefRemap& m, const FieldInfo& i) { FieldTraits<F>::remap(*static_cast<F*>(f), m, i); };
   else
     return nullptr;
 }
@@ -463,22 +454,20 @@ class TypeBuilder {
     using E = typename detail::ElementOf<F>::type;
     f.kind = FieldTraits<F>::kind;
     if constexpr (FieldTraits<F>::kind == FieldKind::List) f.elementKind = FieldTraits<E>::kind;
-    if constexpr (requires { FieldTraits<E>::enumInfo(); }) {
-      f.enumInfo = FieldTraits<E>::enumInfo();
-      if (!f.enumInfo) throw RegistryError(info_.name + "." + f.name + ": its enumeration is not registered yet");
-    }
+    if constexpr (requires { typename FieldTraits<E>::Enum; })
+      f.enumCppType = std::type_index(typeid(typename FieldTraits<E>::Enum));
     if constexpr (ReflectedStruct<E>) {
-      if (!TypeOf<E>::info) throw RegistryError(info_.name + "." + f.name + ": its struct type is not registered yet");
-      f.refType = TypeOf<E>::info->name;
+      f.refCppType = std::type_index(typeid(E));
+      f.refRequired = true;
     }
     using Target = typename detail::RefTarget<E>::type;
     if constexpr (!std::is_void_v<Target>) {
-      if (TypeOf<Target>::info) f.refType = TypeOf<Target>::info->name;
+      f.refCppType = std::type_index(typeid(Target));
       if constexpr (requires { Target::kIsVariable; }) f.variableUse = VariableUse::ReadsWrites;
     }
     if constexpr (ValueReferenceType<E>) {
       using Var = std::remove_pointer_t<decltype(E::variable)>;
-      if (TypeOf<Var>::info) f.refType = TypeOf<Var>::info->name;
+      f.refCppType = std::type_index(typeid(Var));
       f.variableUse = VariableUse::ReadsWrites;
       if constexpr (std::is_same_v<E, F>)
         f.variableOf = [](void* field) -> Asset* { return static_cast<F*>(field)->variable; };
@@ -492,6 +481,17 @@ class TypeBuilder {
   // A component reference field names the component type it expects.
   TypeBuilder& refType(std::string typeName) {
     last().refType = std::move(typeName);
+    last().refInfo = reg_.findType(last().refType);
+    last().refCppType.reset();
+    return *this;
+  }
+  // The field's enumeration by registered name, where one C++ enumeration is registered under
+  // several (a type registered under two names keeps its own enumeration name).
+  TypeBuilder& enumeration(const std::string& enumName) {
+    const EnumInfo* e = reg_.findEnum(enumName);
+    if (!e) throw RegistryError(info_.name + "." + last().name + ": no enumeration named " + enumName);
+    last().enumInfo = e;
+    last().enumCppType.reset();
     return *this;
   }
   TypeBuilder& header(std::string text) {
@@ -511,9 +511,8 @@ class TypeBuilder {
   // An int32 field edited as a set of flags over an enumeration's ordinals.
   template <class E>
   TypeBuilder& flags() {
-    if (!EnumType<E>::info) throw RegistryError(info_.name + "." + last().name + ": flags enumeration not registered");
     last().kind = FieldKind::Flags;
-    last().enumInfo = EnumType<E>::info;
+    last().enumCppType = std::type_index(typeid(E));
     last().codec = detail::flagsCodec();
     return *this;
   }
@@ -536,10 +535,9 @@ class TypeBuilder {
     return *this;
   }
   template <class B>
-  TypeBuilder& base(const std::string& baseName) {
+  TypeBuilder& base() {
     static_assert(std::is_base_of_v<B, T>);
-    info_.base = reg_.findType(baseName);
-    if (!info_.base) throw RegistryError(info_.name + ": base type " + baseName + " is not registered yet");
+    info_.baseCppType = std::type_index(typeid(B));
     return *this;
   }
 
@@ -615,11 +613,15 @@ class TypeBuilder {
     if (finished_) return;
     finished_ = true;
     detail::checkType(info_);
-    // Constructor defaults, as a designer sees them in the reference.
+    // Constructor defaults, as a designer sees them in the reference; they need the enumerations
+    // the fields name, so they wait until those are registered.
     if constexpr (std::is_default_constructible_v<T>) {
-      T sample{};
-      for (auto& f : info_.fields) f.defaultJson = detail::defaultJson(f, sample);
+      info_.finishDefaults = [](TypeInfo& type) {
+        T sample{};
+        for (auto& f : type.fields) f.defaultJson = detail::defaultJson(f, sample);
+      };
     }
+    reg_.resolve(info_);
   }
   Registry& reg_;
   TypeInfo& info_;
@@ -633,9 +635,8 @@ TypeBuilder<T> registerComponent(Registry& reg, std::string name, std::string na
   info.name = std::move(name);
   info.nameSpace = std::move(nameSpace);
   info.menu = std::move(menu);
-  TypeInfo& stored = reg.addType(std::move(info));
+  TypeInfo& stored = reg.addType(std::move(info), std::type_index(typeid(T)));
   const TypeInfo* self = &stored;
-  TypeOf<T>::info = self;
   stored.createComponent = [self]() -> std::unique_ptr<Component> {
     std::unique_ptr<Component> c = makeComponent<T>();
     c->setTypeInfo(self);
@@ -654,9 +655,8 @@ TypeBuilder<T> registerAsset(Registry& reg, std::string name, std::string nameSp
   info.isAsset = true;
   info.createMenu = std::move(createMenu);
   info.defaultAssetName = std::move(defaultAssetName);
-  TypeInfo& stored = reg.addType(std::move(info));
+  TypeInfo& stored = reg.addType(std::move(info), std::type_index(typeid(T)));
   const TypeInfo* self = &stored;
-  TypeOf<T>::info = self;
   stored.createAsset = [self]() -> std::unique_ptr<Asset> {
     auto a = std::make_unique<T>();
     a->setTypeInfo(self);
@@ -673,18 +673,31 @@ TypeBuilder<S> registerStruct(Registry& reg, std::string name, std::string nameS
   info.name = std::move(name);
   info.nameSpace = std::move(nameSpace);
   info.isStruct = true;
-  TypeInfo& stored = reg.addType(std::move(info));
-  TypeOf<S>::info = &stored;
+  TypeInfo& stored = reg.addType(std::move(info), std::type_index(typeid(S)));
   stored.createStruct = []() -> std::unique_ptr<Reflected> { return std::make_unique<S>(); };
   return TypeBuilder<S>(reg, stored);
 }
 
-template <class E>
-const EnumInfo& registerEnum(Registry& reg, std::string qualifiedName,
-                             std::vector<std::pair<std::string, int32_t>> members) {
-  const EnumInfo& info = reg.addEnum({std::move(qualifiedName), std::move(members)});
-  EnumType<E>::info = &info;
-  return info;
+// The members come from the enumeration's own table (TESSLAR_ENUM), so they cannot disagree.
+template <TableEnum E>
+const EnumInfo& registerEnum(Registry& reg, std::string qualifiedName) {
+  std::vector<std::pair<std::string, int32_t>> members;
+  try {
+    members = enumMembers<E>();
+  } catch (const std::invalid_argument& e) {
+    throw RegistryError(qualifiedName + ": " + e.what());
+  }
+  return reg.addEnum({std::move(qualifiedName), std::move(members)}, std::type_index(typeid(E)));
 }
+
+// Each source file that defines registered types ends with their registration:
+//
+//   TESSLAR_TYPES(kit_values_setters) {
+//     registerComponent<G_AddSetBoolean>(reg, ...)...;
+//   }
+//
+// The build collects these per folder (the type group) and registerAllTypes runs the groups in
+// the order of the one groups list (TESSLAR_TYPE_GROUPS in the top CMakeLists.txt).
+#define TESSLAR_TYPES(id) void tesslarRegisterTypes_##id(::tesslar::Registry& reg)
 
 }  // namespace tesslar

@@ -680,6 +680,7 @@ void installProject(Engine& engine, std::shared_ptr<Project> project, std::share
                     std::shared_ptr<json::Diagnostics> diags, const Registry& registry) {
   engine.time().setFixedDeltaTime(project->settings.fixedTimestep);
   engine.setScreenSize(project->settings.screen);
+  engine.setRegistry(&registry);
   engine.setService(project);
   engine.setService(assets);
   const Registry* reg = &registry;

@@ -4,6 +4,7 @@
 // Components hold the designer's values; the world (an EngineSystem) reads them at each physics
 // step, so plain field writes take effect at the next step. Contacts are found by comparing each
 // step's touching collider pairs with the previous step's (docs/physics.md has the rules).
+#include "platform/core/enum_table.hpp"
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -38,14 +39,7 @@ enum class ForceMode { Force, Acceleration, Impulse, VelocityChange };
 
 // Constraint flags. Member i is bit i, so a mask written as member names and the integer mask
 // agree (FreezePositionX = 1 … FreezeRotationZ = 32).
-enum class RigidbodyConstraints : int32_t {
-  FreezePositionX = 1 << 0,
-  FreezePositionY = 1 << 1,
-  FreezePositionZ = 1 << 2,
-  FreezeRotationX = 1 << 3,
-  FreezeRotationY = 1 << 4,
-  FreezeRotationZ = 1 << 5,
-};
+TESSLAR_ENUM(RigidbodyConstraints, FreezePositionX = 1, FreezePositionY = 2, FreezePositionZ = 4, FreezeRotationX = 8, FreezeRotationY = 16, FreezeRotationZ = 32)
 inline constexpr int32_t kFreezePosition = 0b000111;
 inline constexpr int32_t kFreezeRotation = 0b111000;
 constexpr int32_t operator|(RigidbodyConstraints a, RigidbodyConstraints b) {

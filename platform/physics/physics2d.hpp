@@ -1,6 +1,7 @@
 #pragma once
 // 2D physics on Box2D, in the xy plane: rigid bodies, box and circle colliders, contacts and the
 // point query. Same rules as the 3D layer (docs/physics.md).
+#include "platform/core/enum_table.hpp"
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -19,15 +20,11 @@ struct Collider2DEntry;
 struct World2DImpl;
 }  // namespace physics_detail
 
-enum class RigidbodyType2D : int32_t { Dynamic = 0, Kinematic = 1, Static = 2 };
+TESSLAR_ENUM(RigidbodyType2D, Dynamic = 0, Kinematic = 1, Static = 2)
 enum class ForceMode2D { Force, Impulse };
 
 // Member i is bit i, as in the 3D constraints.
-enum class RigidbodyConstraints2D : int32_t {
-  FreezePositionX = 1 << 0,
-  FreezePositionY = 1 << 1,
-  FreezeRotation = 1 << 2,
-};
+TESSLAR_ENUM(RigidbodyConstraints2D, FreezePositionX = 1, FreezePositionY = 2, FreezeRotation = 4)
 constexpr int32_t operator|(RigidbodyConstraints2D a, RigidbodyConstraints2D b) {
   return static_cast<int32_t>(a) | static_cast<int32_t>(b);
 }

@@ -17,9 +17,7 @@ void registerBase(Registry& reg, const char* name, const char* summary) {
 }  // namespace
 
 void registerPhysicsTypes(Registry& reg) {
-  registerEnum<RigidbodyConstraints>(reg, "RigidbodyConstraints",
-                                     {{"FreezePositionX", 1}, {"FreezePositionY", 2}, {"FreezePositionZ", 4},
-                                      {"FreezeRotationX", 8}, {"FreezeRotationY", 16}, {"FreezeRotationZ", 32}});
+  registerEnum<RigidbodyConstraints>(reg, "RigidbodyConstraints");
   registerComponent<Rigidbody>(reg, "Rigidbody", "", "Component/Physics/Rigidbody")
       .summary("A body moved by the 3D physics; colliders on its object and below move with it.")
       .field("mass", &Rigidbody::mass)
@@ -34,19 +32,19 @@ void registerPhysicsTypes(Registry& reg) {
 
   registerBase<Collider>(reg, "Collider", "Any 3D collider.");
   registerComponent<BoxCollider>(reg, "BoxCollider", "", "Component/Physics/Box Collider")
-      .base<Collider>("Collider")
+      .base<Collider>()
       .summary("A box collider; static unless a rigid body is on its object or above it.")
       .field("center", &BoxCollider::center)
       .field("size", &BoxCollider::size)
       .field("isTrigger", &BoxCollider::isTrigger);
   registerComponent<SphereCollider>(reg, "SphereCollider", "", "Component/Physics/Sphere Collider")
-      .base<Collider>("Collider")
+      .base<Collider>()
       .summary("A sphere collider.")
       .field("center", &SphereCollider::center)
       .field("radius", &SphereCollider::radius)
       .field("isTrigger", &SphereCollider::isTrigger);
   registerComponent<CapsuleCollider>(reg, "CapsuleCollider", "", "Component/Physics/Capsule Collider")
-      .base<Collider>("Collider")
+      .base<Collider>()
       .summary("A capsule collider; height is end to end, direction 0 x, 1 y, 2 z.")
       .field("center", &CapsuleCollider::center)
       .field("radius", &CapsuleCollider::radius)
@@ -54,9 +52,8 @@ void registerPhysicsTypes(Registry& reg) {
       .field("direction", &CapsuleCollider::direction).range(0, 2)
       .field("isTrigger", &CapsuleCollider::isTrigger);
 
-  registerEnum<RigidbodyType2D>(reg, "RigidbodyType2D", {{"Dynamic", 0}, {"Kinematic", 1}, {"Static", 2}});
-  registerEnum<RigidbodyConstraints2D>(reg, "RigidbodyConstraints2D",
-                                       {{"FreezePositionX", 1}, {"FreezePositionY", 2}, {"FreezeRotation", 4}});
+  registerEnum<RigidbodyType2D>(reg, "RigidbodyType2D");
+  registerEnum<RigidbodyConstraints2D>(reg, "RigidbodyConstraints2D");
   registerComponent<Rigidbody2D>(reg, "Rigidbody2D", "", "Component/Physics 2D/Rigidbody 2D")
       .summary("A body moved by the 2D physics in the xy plane.")
       .field("bodyType", &Rigidbody2D::bodyType)
@@ -68,13 +65,13 @@ void registerPhysicsTypes(Registry& reg) {
 
   registerBase<Collider2D>(reg, "Collider2D", "Any 2D collider.");
   registerComponent<BoxCollider2D>(reg, "BoxCollider2D", "", "Component/Physics 2D/Box Collider 2D")
-      .base<Collider2D>("Collider2D")
+      .base<Collider2D>()
       .summary("A 2D box collider.")
       .field("offset", &BoxCollider2D::offset)
       .field("size", &BoxCollider2D::size)
       .field("isTrigger", &BoxCollider2D::isTrigger);
   registerComponent<CircleCollider2D>(reg, "CircleCollider2D", "", "Component/Physics 2D/Circle Collider 2D")
-      .base<Collider2D>("Collider2D")
+      .base<Collider2D>()
       .summary("A 2D circle collider.")
       .field("offset", &CircleCollider2D::offset)
       .field("radius", &CircleCollider2D::radius)
@@ -82,3 +79,5 @@ void registerPhysicsTypes(Registry& reg) {
 }
 
 }  // namespace tesslar
+
+TESSLAR_TYPES(platform_physics) { tesslar::registerPhysicsTypes(reg); }

@@ -132,7 +132,7 @@ void registerRenderTypes(Registry& reg) {
       .field("file", &Sprite::file)
       .field("pixelSize", &Sprite::pixelSize)
       .field("pixelsPerUnit", &Sprite::pixelsPerUnit);
-  registerEnum<Material::Shader>(reg, "Material.Shader", {{"Auto", 0}, {"Unlit", 1}, {"Lit", 2}, {"Floor", 3}});
+  registerEnum<Material::Shader>(reg, "Material.Shader");
   registerAsset<Material>(reg, "Material", "", "", "New Material")
       .field("shader", &Material::shader)
       .field("colors", &Material::colors)
@@ -142,22 +142,20 @@ void registerRenderTypes(Registry& reg) {
       .field("mesh", &MeshFilter::mesh);
   registerComponent<Renderer>(reg, "Renderer", "", "").field("material", &Renderer::material);
   registerComponent<MeshRenderer>(reg, "MeshRenderer", "", "Component/Mesh/Mesh Renderer")
-      .base<Renderer>("Renderer")
+      .base<Renderer>()
       .field("castShadows", &MeshRenderer::castShadows)
       .field("receiveShadows", &MeshRenderer::receiveShadows);
   registerComponent<LineRenderer>(reg, "LineRenderer", "", "Component/Effects/Line Renderer")
-      .base<Renderer>("Renderer")
+      .base<Renderer>()
       .field("positions", &LineRenderer::positions)
       .field("width", &LineRenderer::width)
       .field("color", &LineRenderer::color)
       .field("useWorldSpace", &LineRenderer::useWorldSpace);
   registerComponent<SpriteRenderer>(reg, "SpriteRenderer", "", "Component/Rendering/Sprite Renderer")
-      .base<Renderer>("Renderer")
+      .base<Renderer>()
       .field("sprite", &SpriteRenderer::sprite)
       .field("color", &SpriteRenderer::color);
-  registerEnum<TextMesh::Anchor>(reg, "TextMesh.Anchor",
-                                 {{"UpperLeft", 0}, {"UpperCenter", 1}, {"UpperRight", 2}, {"MiddleLeft", 3}, {"MiddleCenter", 4},
-                                  {"MiddleRight", 5}, {"LowerLeft", 6}, {"LowerCenter", 7}, {"LowerRight", 8}});
+  registerEnum<TextMesh::Anchor>(reg, "TextMesh.Anchor");
   registerComponent<TextMesh>(reg, "TextMesh", "", "Component/Mesh/Text Mesh")
       .field("text", &TextMesh::text)
       .field("fontSize", &TextMesh::fontSize)
@@ -172,3 +170,5 @@ void registerRenderTypes(Registry& reg) {
 }
 
 }  // namespace tesslar
+
+TESSLAR_TYPES(platform_render) { tesslar::registerRenderTypes(reg); }

@@ -1,6 +1,7 @@
 #pragma once
 // What gets drawn: materials, textures and sprites as shared assets, and the renderer components
 // that name them. Headless runs load and dump them; the window draws them.
+#include "platform/core/enum_table.hpp"
 #include <map>
 #include <string>
 #include <vector>
@@ -30,7 +31,7 @@ class Material : public Asset {
   // The built-in shader: Unlit, Lit (one directional light) or Floor (lit, tinted toward
   // "_DepthColor" with depth, striped in "_PatternColor" when that is set); Auto picks Floor for a
   // material with a "_DepthColor" and Lit otherwise.
-  enum class Shader { Auto, Unlit, Lit, Floor };
+  TESSLAR_MEMBER_ENUM(Shader, Auto, Unlit, Lit, Floor)
   Shader shader = Shader::Auto;
   std::map<std::string, Color> colors;
   std::map<std::string, std::string> textures;  // property -> texture asset name
@@ -97,7 +98,7 @@ class TextMesh : public Component {
   std::string text;
   int32_t fontSize = 0;
   Color color = Color::white();
-  enum class Anchor { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
+  TESSLAR_MEMBER_ENUM(Anchor, UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight)
   Anchor anchor = Anchor::UpperLeft;
 };
 

@@ -77,7 +77,8 @@ void RectTransform::getWorldCorners(Vector3 out[4]) const {
 
 RectTransform& rectTransformOf(GameObject& object) {
   if (auto* rt = object.getComponent<RectTransform>()) return *rt;
-  const TypeInfo* info = TypeOf<RectTransform>::info;
+  const Registry* reg = object.engine().registry();
+  const TypeInfo* info = reg ? reg->typeOf<RectTransform>() : nullptr;
   Component* c = info ? object.addComponent(info->createComponent()) : object.addComponent<RectTransform>();
   return static_cast<RectTransform&>(*c);
 }
@@ -211,9 +212,7 @@ void registerUiTypes(Registry& reg) {
       .field("interactable", &CanvasGroup::interactable)
       .field("blocksRaycasts", &CanvasGroup::blocksRaycasts);
 
-  registerEnum<TextAnchor>(reg, "TextAnchor",
-                           {{"UpperLeft", 0}, {"UpperCenter", 1}, {"UpperRight", 2}, {"MiddleLeft", 3}, {"MiddleCenter", 4},
-                            {"MiddleRight", 5}, {"LowerLeft", 6}, {"LowerCenter", 7}, {"LowerRight", 8}});
+  registerEnum<TextAnchor>(reg, "TextAnchor");
   {
     auto b = registerComponent<Image>(reg, "Image", "", "Component/UI/Image");
     b.summary("A sprite drawn in its rect; a raycast target takes the pointer.")
@@ -259,3 +258,5 @@ void registerUiTypes(Registry& reg) {
 }
 
 }  // namespace tesslar
+
+TESSLAR_TYPES(platform_ui) { tesslar::registerUiTypes(reg); }

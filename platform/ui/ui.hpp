@@ -5,6 +5,7 @@
 // A root canvas sits at the centre of the screen with its scale factor as its transform's scale,
 // so UI world space is screen pixels (origin bottom-left, y up) and a rect's local space is
 // canvas units (the canvas's reference resolution).
+#include "platform/core/enum_table.hpp"
 #include <cstdint>
 #include <string>
 
@@ -139,7 +140,7 @@ bool groupsInteractable(const GameObject& object);
 
 // ---- graphics ----------------------------------------------------------------------------------
 
-enum class TextAnchor { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
+TESSLAR_ENUM(TextAnchor, UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight)
 
 // Something drawn in a rect that may take the pointer.
 class Graphic : public Component {

@@ -6,11 +6,10 @@
 #include <fstream>
 #include <unistd.h>
 
-#include "kit/core/register.hpp"
-#include "kit/values/register.hpp"
 #include "platform/core/prefs.hpp"
 #include "platform/core/text.hpp"
-#include "platform/io/platform_types.hpp"
+#include "platform/io/reflect.hpp"
+#include "platform/io/type_groups.hpp"
 
 namespace kittest {
 
@@ -24,10 +23,8 @@ void Probe::Mark(const std::string& label) { marks.push_back(label); }
 
 void ensureTypes() {
   static bool done = [] {
+    ensureAllTypesRegistered();
     Registry& reg = Registry::global();
-    registerCoreTypes(reg);
-    Tesslar::registerKitCoreTypes(reg);
-    Tesslar::registerKitValueTypes(reg);
     registerComponent<Probe>(reg, "Probe", "", "").method("Hit", &Probe::Hit).method("Mark", &Probe::Mark);
     return true;
   }();

@@ -1,5 +1,5 @@
 // Nothing a scene file sets up (or leaves out) can crash the game's components.
-#include "app/type_list.hpp"
+#include "platform/io/type_groups.hpp"
 #include "platform/core/registry.hpp"
 #include "tests/game/flow/flow_fixture.hpp"
 

@@ -7,7 +7,7 @@
 
 #include "app/services.hpp"
 #include "app/state_dump.hpp"
-#include "app/type_list.hpp"
+#include "platform/io/type_groups.hpp"
 #include "game/flow/game_manager.hpp"
 #include "platform/core/records.hpp"
 #include "platform/core/text.hpp"

@@ -1,3 +1,4 @@
+#include "platform/core/enum_table.hpp"
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,7 +13,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-enum class Mode { Nothing = 0, OnEnable = 1, OnTrigger = 2 };
+TESSLAR_ENUM(Mode, Nothing = 0, OnEnable = 1, OnTrigger = 2)
 
 class TestVar : public Asset {
  public:
@@ -54,7 +55,7 @@ Registry& testRegistry() {
   static Registry* reg = [] {
     auto* r = new Registry;
     registerCoreTypes(*r);
-    registerEnum<Mode>(*r, "Everything.Mode", {{"Nothing", 0}, {"OnEnable", 1}, {"OnTrigger", 2}});
+    registerEnum<Mode>(*r, "Everything.Mode");
     registerAsset<TestVar>(*r, "TestVar", "Tests", "Tests/Create Var", "New Var").field("Value", &TestVar::Value);
     registerComponent<Everything>(*r, "Everything", "Tests", "_Tests/Everything")
         .field("b", &Everything::b)

@@ -1,4 +1,5 @@
 // The inspector edits fields through the registry's codecs, as scene files write values.
+#include "platform/core/enum_table.hpp"
 #include <gtest/gtest.h>
 
 #include "platform/io/project.hpp"
@@ -11,7 +12,7 @@ namespace {
 
 class Probe : public Component {
  public:
-  enum class Mode { Nothing, OnEnable, OnTrigger };
+  TESSLAR_MEMBER_ENUM(Mode, Nothing, OnEnable, OnTrigger)
   float delay = 0.5f;
   Mode mode = Mode::Nothing;
   Ref<GameObject> target;
@@ -23,7 +24,7 @@ const TypeInfo& probeType() {
   static Registry reg;
   static const TypeInfo* info = [] {
     registerRenderTypes(reg);
-    registerEnum<Probe::Mode>(reg, "Probe.Mode", {{"Nothing", 0}, {"OnEnable", 1}, {"OnTrigger", 2}});
+    registerEnum<Probe::Mode>(reg, "Probe.Mode");
     return &registerComponent<Probe>(reg, "Probe", "Tests", "_Tests/Probe")
                 .field("delay", &Probe::delay)
                 .range(0, 60)

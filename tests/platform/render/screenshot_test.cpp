@@ -8,7 +8,7 @@
 
 #include "app/runner.hpp"
 #include "app/screenshots.hpp"
-#include "app/type_list.hpp"
+#include "platform/io/type_groups.hpp"
 #include "platform/io/headless.hpp"
 #include "platform/render/draw/image.hpp"
 
