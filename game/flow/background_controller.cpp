@@ -1,4 +1,5 @@
 #include "game/flow/background_controller.hpp"
+#include "platform/io/reflect.hpp"
 
 #include "platform/core/prefs.hpp"
 
@@ -26,3 +27,22 @@ void BackgroundController::LoadBackground() {
 }
 
 }  // namespace game
+
+TESSLAR_TYPES(game_flow_background_controller) {
+  using namespace tesslar;
+  using namespace game;
+  registerEnum<BackgroundController::Background>(reg, "BackgroundController.Background");
+  registerComponent<BackgroundController>(reg, "BackgroundController", "", "Game/BackgroundController")
+      .summary("Puts the colour or the grey look on the shared floor and props materials.")
+      .field("backgroundType", &BackgroundController::backgroundType)
+      .field("mat_ground", &BackgroundController::mat_ground)
+      .field("mat_props", &BackgroundController::mat_props)
+      .field("depth_color", &BackgroundController::depth_color)
+      .field("depth_gray", &BackgroundController::depth_gray)
+      .field("ground_color", &BackgroundController::ground_color)
+      .field("ground_gray", &BackgroundController::ground_gray)
+      .field("props_color", &BackgroundController::props_color)
+      .field("props_gray", &BackgroundController::props_gray)
+      .field("background_ID", &BackgroundController::background_ID).runtime()
+      .method("LoadBackground", &BackgroundController::LoadBackground);
+}

@@ -1,4 +1,5 @@
 #include "game/flow/constants.hpp"
+#include "platform/io/reflect.hpp"
 
 #include "platform/tween/tween_system.hpp"
 #include "platform/ui/ui_tween.hpp"
@@ -16,3 +17,9 @@ Tween Constants::FadeInOutAnimation(Label* label, float to, float time) {
 }
 
 }  // namespace game
+
+TESSLAR_TYPES(game_flow_constants) {
+  using namespace tesslar;
+  using namespace game;
+  registerEnum<GameState>(reg, "GameState");
+}

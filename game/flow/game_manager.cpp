@@ -1,4 +1,5 @@
 #include "game/flow/game_manager.hpp"
+#include "platform/io/reflect.hpp"
 
 #include "game/flow/constants.hpp"
 #include "game/flow/singleton.hpp"
@@ -48,3 +49,14 @@ void GameManager::Level_complete_actions() {
 }
 
 }  // namespace game
+
+TESSLAR_TYPES(game_flow_game_manager) {
+  using namespace tesslar;
+  using namespace game;
+  registerEnum<GameManager::GameStates>(reg, "GameManager.GameStates");
+  registerComponent<GameManager>(reg, "GameManager", "", "Game/GameManager")
+      .summary("The running level's state; sends the analytics reports and opens the level-end panel.")
+      .field("gameState", &GameManager::gameState)
+      .method("Level_start_actions", &GameManager::Level_start_actions)
+      .method("Level_complete_actions", &GameManager::Level_complete_actions);
+}

@@ -1,4 +1,5 @@
 #include "game/flow/level_debug_control.hpp"
+#include "platform/io/reflect.hpp"
 
 #include <charconv>
 
@@ -48,3 +49,17 @@ void LevelDebugControl::OnLoadColorBackground() { engine().prefs().setInt(Backgr
 void LevelDebugControl::OnLoadGrayBackground() { engine().prefs().setInt(BackgroundController::kPrefKey, 1); }
 
 }  // namespace game
+
+TESSLAR_TYPES(game_flow_level_debug_control) {
+  using namespace tesslar;
+  using namespace game;
+  registerComponent<LevelDebugControl>(reg, "LevelDebugControl", "", "Game/LevelDebugControl")
+      .summary("The testers' panel: load any level number, choose the look of the next levels.")
+      .field("permitDebugging", &LevelDebugControl::permitDebugging)
+      .field("levelInput", &LevelDebugControl::levelInput)
+      .field("bottomPanel", &LevelDebugControl::bottomPanel)
+      .method("OnPanelActivateButtonPressed", &LevelDebugControl::OnPanelActivateButtonPressed)
+      .method("OnLevelLoadButtonPressed", &LevelDebugControl::OnLevelLoadButtonPressed)
+      .method("OnLoadColorBackground", &LevelDebugControl::OnLoadColorBackground)
+      .method("OnLoadGrayBackground", &LevelDebugControl::OnLoadGrayBackground);
+}

@@ -1,4 +1,5 @@
 #include "game/flow/level_loader.hpp"
+#include "platform/io/reflect.hpp"
 
 #include "game/flow/constants.hpp"
 #include "platform/core/prefs.hpp"
@@ -50,3 +51,19 @@ int32_t LevelLoader::SetLevelIndexForDirectPlay() {
 void Level_init::Awake() { engine().loadScene(1, LoadSceneMode::Single); }
 
 }  // namespace game
+
+TESSLAR_TYPES(game_flow_level_loader) {
+  using namespace tesslar;
+  using namespace game;
+  // ---- flow
+  registerComponent<LevelLoader>(reg, "LevelLoader", "", "Game/LevelLoader")
+      .summary("Loads the level scene of the stored level number; one for the whole run, kept across loads.")
+      .field("isInitScene", &LevelLoader::isInitScene)
+      .field("initialLevels", &LevelLoader::initialLevels).runtime()
+      .method("LoadLevel", &LevelLoader::LoadLevel)
+      .method("Actual_Level_Index", &LevelLoader::CallActual_Level_Index)
+      .method("LevelCompleted", &LevelLoader::LevelCompleted)
+      .method("SetLevelIndexForDirectPlay", &LevelLoader::CallSetLevelIndexForDirectPlay);
+  registerComponent<Level_init>(reg, "Level_init", "", "Game/Level_init")
+      .summary("Loads build index 1 when created, whatever the level number.");
+}

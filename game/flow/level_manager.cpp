@@ -1,4 +1,5 @@
 #include "game/flow/level_manager.hpp"
+#include "platform/io/reflect.hpp"
 
 #include "game/flow/singleton.hpp"
 
@@ -30,3 +31,16 @@ void LevelManager::EnableLevelComplete_VFX() {
 }
 
 }  // namespace game
+
+TESSLAR_TYPES(game_flow_level_manager) {
+  using namespace tesslar;
+  using namespace game;
+  registerComponent<LevelManager>(reg, "LevelManager", "", "Game/LevelManager")
+      .summary("Reloads the level scene or loads the next build index, for buttons and event lists.")
+      .field("currentSceneIndex", &LevelManager::currentSceneIndex)
+      .field("totalSceneCount", &LevelManager::totalSceneCount).runtime()
+      .field("levelComplete_VFX", &LevelManager::levelComplete_VFX)
+      .method("Load_CurrentLevel", &LevelManager::Load_CurrentLevel)
+      .method("Load_NextLevel", &LevelManager::Load_NextLevel)
+      .method("EnableLevelComplete_VFX", &LevelManager::EnableLevelComplete_VFX);
+}

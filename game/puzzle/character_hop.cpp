@@ -1,4 +1,5 @@
 #include "game/puzzle/character_hop.hpp"
+#include "platform/io/reflect.hpp"
 
 #include "platform/core/text.hpp"
 #include "platform/render/render_components.hpp"
@@ -39,3 +40,19 @@ void CharacterHop::Hop() {
 }
 
 }  // namespace game
+
+TESSLAR_TYPES(game_puzzle_character_hop) {
+  using namespace tesslar;
+  using namespace game;
+  registerComponent<CharacterHop>(reg, "CharacterHop", "", "Game/CharacterHop")
+      .summary("Plays a short hop of the model when the animator's trigger is set.")
+      .field("animator", &CharacterHop::animator)
+      .field("model", &CharacterHop::model)
+      .field("trigger", &CharacterHop::trigger)
+      .field("height", &CharacterHop::height)
+      .field("duration", &CharacterHop::duration)
+      .range(0, 2)
+      .field("hops", &CharacterHop::hops)
+      .runtime()
+      .method("Hop", &CharacterHop::Hop);
+}

@@ -1,4 +1,5 @@
 #include "game/puzzle/ground.hpp"
+#include "platform/io/reflect.hpp"
 
 #include "game/puzzle/player_controller.hpp"
 #include "platform/physics/physics.hpp"
@@ -27,3 +28,19 @@ void Ground::OnTriggerExit(Collider& other) {
 }
 
 }  // namespace game
+
+TESSLAR_TYPES(game_puzzle_ground) {
+  using namespace tesslar;
+  using namespace game;
+  registerEnum<Ground::GroundType>(reg, "Ground.GroundType");
+  registerComponent<Ground>(reg, "Ground", "", "Game/Ground")
+      .summary(
+          "A floor tile (layer 7, trigger collider): marks itself occupied and the starting tile, and tells "
+          "the character its tile.")
+      .field("groundType", &Ground::groundType)
+      .header("HINT: neighbouring tiles are of different kinds")
+      .field("isStartGround", &Ground::isStartGround)
+      .runtime()
+      .field("isGroundMoveable", &Ground::isGroundMoveable)
+      .runtime();
+}

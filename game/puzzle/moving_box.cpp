@@ -1,4 +1,5 @@
 #include "game/puzzle/moving_box.hpp"
+#include "platform/io/reflect.hpp"
 
 #include "platform/physics/physics.hpp"
 #include "platform/tween/tween_system.hpp"
@@ -43,3 +44,20 @@ void MovingBox::Trigger_move(Vector3 direction) {
 }
 
 }  // namespace game
+
+TESSLAR_TYPES(game_puzzle_moving_box) {
+  using namespace tesslar;
+  using namespace game;
+  registerComponent<MovingBox>(reg, "MovingBox", "", "Game/MovingBox")
+      .summary(
+          "A crate (layer 9): pushed one unit in 0.1 s when the way ahead is free; passes a push to the "
+          "crate in front.")
+      .field("blockLayer", &MovingBox::blockLayer)
+      .layerMask()
+      .header("HINT: layers the look-ahead ray sees")
+      .field("rayDistance", &MovingBox::rayDistance)
+      .header("HINT: length of the look-ahead ray")
+      .field("isMoving", &MovingBox::isMoving)
+      .runtime()
+      .method("Trigger_move", &MovingBox::Trigger_move);
+}

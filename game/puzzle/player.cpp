@@ -1,4 +1,5 @@
 #include "game/puzzle/player.hpp"
+#include "platform/io/reflect.hpp"
 
 #include <algorithm>
 
@@ -190,3 +191,62 @@ void Player::OnTriggerExit(Collider& other) {
 }
 
 }  // namespace game
+
+TESSLAR_TYPES(game_puzzle_player) {
+  using namespace tesslar;
+  using namespace game;
+  registerEnum<Player::PlayerType>(reg, "Player.PlayerType");
+  registerEnum<Player::MoveDirection>(
+      reg, "Player.MoveDirection");
+  registerComponent<Player>(reg, "Player", "", "Game/Player")
+      .summary(
+          "The swipe-steered character: one unit per swipe, steps back into its trail, completes the "
+          "level face to face with the other character.")
+      .field("selectPlayerType", &Player::selectPlayerType)
+      .field("playerBodyPrefeb", &Player::playerBodyPrefeb)
+      .field("playerMoveCount", &Player::playerMoveCount)
+      .field("rigidbody", &Player::rigidbody)
+      .field("cursorFollowDistance", &Player::cursorFollowDistance)
+      .header("HINT: how far ahead the pointer must be for a step")
+      .field("minSwipeThreshold", &Player::minSwipeThreshold)
+      .header("HINT: pixels a frame that count as a swipe")
+      .field("swipeMinRange", &Player::swipeMinRange)
+      .header("HINT: the largest off-axis part of a swipe")
+      .field("rayDistance", &Player::rayDistance)
+      .field("hitLayers", &Player::hitLayers)
+      .layerMask()
+      .field("mat_bodyLight", &Player::mat_bodyLight)
+      .header("HINT: every second segment")
+      .field("mat_ground", &Player::mat_ground)
+      .field("mat_activeGround", &Player::mat_activeGround)
+      .field("currentDirection", &Player::currentDirection)
+      .runtime()
+      .field("direction", &Player::direction)
+      .runtime()
+      .field("currentGround", &Player::currentGround)
+      .runtime()
+      .field("isHitPlayerBody", &Player::isHitPlayerBody)
+      .runtime()
+      .field("move_idex", &Player::move_idex)
+      .runtime()
+      .field("positionList", &Player::positionList)
+      .runtime()
+      .field("directionList", &Player::directionList)
+      .runtime()
+      .field("rotationList", &Player::rotationList)
+      .runtime()
+      .field("playerBodyList", &Player::playerBodyList)
+      .runtime()
+      .field("lastMousePosition", &Player::lastMousePosition)
+      .runtime()
+      .field("currentMousePosition", &Player::currentMousePosition)
+      .runtime()
+      .field("swipe", &Player::swipe)
+      .runtime()
+      .field("screenDepth", &Player::screenDepth)
+      .runtime()
+      .field("pointerOffset", &Player::pointerOffset)
+      .runtime()
+      .field("targetPoint", &Player::targetPoint)
+      .runtime();
+}

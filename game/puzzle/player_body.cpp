@@ -1,4 +1,5 @@
 #include "game/puzzle/player_body.hpp"
+#include "platform/io/reflect.hpp"
 
 #include "game/puzzle/player_controller.hpp"
 
@@ -43,3 +44,15 @@ void PlayerBody::Trigger_EnableBody(PlayerController* player) {
 }
 
 }  // namespace game
+
+TESSLAR_TYPES(game_puzzle_player_body) {
+  using namespace tesslar;
+  using namespace game;
+  registerEnum<PlayerBody::BodyType>(reg, "PlayerBody.BodyType");
+  registerComponent<PlayerBody>(reg, "PlayerBody", "", "Game/PlayerBody")
+      .summary("One body segment of a trail: shows its straight or its corner piece.")
+      .field("bodyType", &PlayerBody::bodyType)
+      .field("bodyStraight", &PlayerBody::bodyStraight)
+      .field("bodyAngle", &PlayerBody::bodyAngle)
+      .method("Trigger_EnableBody", &PlayerBody::Trigger_EnableBody);
+}

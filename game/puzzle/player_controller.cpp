@@ -1,4 +1,5 @@
 #include "game/puzzle/player_controller.hpp"
+#include "platform/io/reflect.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -238,3 +239,63 @@ void PlayerController::OnCollisionEnter(const Collision& collision) {
 }
 
 }  // namespace game
+
+TESSLAR_TYPES(game_puzzle_player_controller) {
+  using namespace tesslar;
+  using namespace game;
+  registerEnum<PlayerController::PlayerType>(reg, "PlayerController.PlayerType");
+  registerEnum<PlayerController::MoveDirection>(
+      reg, "PlayerController.MoveDirection");
+  registerComponent<PlayerController>(reg, "PlayerController", "", "Game/PlayerController")
+      .summary(
+          "The path-drawing character: dragged tile by tile, lays its body segments, pushes crates and "
+          "completes the level when it meets the other character.")
+      .field("selectPlayerType", &PlayerController::selectPlayerType)
+      .header("HINT: player_1 meets layer 12, player_2 meets layer 11")
+      .field("swipeDirection", &PlayerController::swipeDirection)
+      .header("HINT: the direction the character entered its starting tile")
+      .field("animator", &PlayerController::animator)
+      .field("rigidbody", &PlayerController::rigidbody)
+      .field("levelComplete_VFX", &PlayerController::levelComplete_VFX)
+      .field("playerBodyPrefeb", &PlayerController::playerBodyPrefeb)
+      .header("HINT: the template of one segment")
+      .field("playerMoveCount", &PlayerController::playerMoveCount)
+      .header("HINT: trail length; at most this minus one steps")
+      .field("moveLayer", &PlayerController::moveLayer)
+      .layerMask()
+      .header("HINT: its number is the pointer ray's length (layer 7 alone: 128)")
+      .field("blockLayer", &PlayerController::blockLayer)
+      .layerMask()
+      .header("HINT: layers the step look-ahead sees")
+      .field("ignoreLayer", &PlayerController::ignoreLayer)
+      .layerMask()
+      .header("HINT: layers the pointer ray passes through")
+      .field("rayDistance", &PlayerController::rayDistance)
+      .header("HINT: length of the step look-ahead")
+      .field("isSelectedPlayer", &PlayerController::isSelectedPlayer)
+      .runtime()
+      .field("lastGround", &PlayerController::lastGround)
+      .runtime()
+      .field("selectedGround", &PlayerController::selectedGround)
+      .runtime()
+      .field("direction", &PlayerController::direction)
+      .runtime()
+      .field("currentDirection", &PlayerController::currentDirection)
+      .runtime()
+      .field("lastDirection", &PlayerController::lastDirection)
+      .runtime()
+      .field("_move_Index", &PlayerController::_move_Index)
+      .runtime()
+      .field("_groundList", &PlayerController::_groundList)
+      .runtime()
+      .field("_positionList", &PlayerController::_positionList)
+      .runtime()
+      .field("_rotationList", &PlayerController::_rotationList)
+      .runtime()
+      .field("_directionList", &PlayerController::_directionList)
+      .runtime()
+      .field("_angleList", &PlayerController::_angleList)
+      .runtime()
+      .field("_playerBodyList", &PlayerController::_playerBodyList)
+      .runtime();
+}

@@ -1,4 +1,5 @@
 #include "game/screens/game_over_panel_control.hpp"
+#include "platform/io/reflect.hpp"
 
 #include "game/flow/level_loader.hpp"
 #include "game/flow/singleton.hpp"
@@ -120,3 +121,32 @@ void GameOverPanelControl::OnNextButtonPressed() {
 }
 
 }  // namespace game
+
+TESSLAR_TYPES(game_screens_game_over_panel_control) {
+  using namespace tesslar;
+  using namespace game;
+  registerComponent<GameOverPanelControl>(reg, "GameOverPanelControl", "", "Game/GameOverPanelControl")
+      .summary("The level-end panel: completed or failed, with its banner and its next or retry button.")
+      .field("useBGColor", &GameOverPanelControl::useBGColor)
+      .field("useFailBanner", &GameOverPanelControl::useFailBanner)
+      .field("useBanner", &GameOverPanelControl::useBanner)
+      .field("useTextUI", &GameOverPanelControl::useTextUI)
+      .field("BGImage", &GameOverPanelControl::BGImage)
+      .field("BGColor", &GameOverPanelControl::BGColor)
+      .field("HiddenNextButton", &GameOverPanelControl::HiddenNextButton)
+      .field("tapToNextText", &GameOverPanelControl::tapToNextText)
+      .field("NextButton", &GameOverPanelControl::NextButton)
+      .field("NextButtonText", &GameOverPanelControl::NextButtonText)
+      .field("CompleteButtonSprite", &GameOverPanelControl::CompleteButtonSprite)
+      .field("FailButtonSprite", &GameOverPanelControl::FailButtonSprite)
+      .field("LevelStatePanel", &GameOverPanelControl::LevelStatePanel)
+      .field("CompleteBannerSprite", &GameOverPanelControl::CompleteBannerSprite)
+      .field("FailBannerSprite", &GameOverPanelControl::FailBannerSprite)
+      .field("LevelStateText", &GameOverPanelControl::LevelStateText)
+      .field("FailBanner", &GameOverPanelControl::FailBanner)
+      .method("EnablePanel", &GameOverPanelControl::EnablePanelState)
+      .method("EnablePanelCompleted", &GameOverPanelControl::EnablePanelCompleted)
+      .method("EnablePanelFailed", &GameOverPanelControl::EnablePanelFailed)
+      .method("ResetPanel", &GameOverPanelControl::ResetPanel)
+      .method("OnNextButtonPressed", &GameOverPanelControl::OnNextButtonPressed);
+}

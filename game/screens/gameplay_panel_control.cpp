@@ -1,4 +1,5 @@
 #include "game/screens/gameplay_panel_control.hpp"
+#include "platform/io/reflect.hpp"
 
 #include "game/flow/constants.hpp"
 #include "game/flow/game_manager.hpp"
@@ -70,3 +71,21 @@ void GameplayPanelControl::HidePanel() {
 }
 
 }  // namespace game
+
+TESSLAR_TYPES(game_screens_gameplay_panel_control) {
+  using namespace tesslar;
+  using namespace game;
+  registerComponent<GameplayPanelControl>(reg, "GameplayPanelControl", "", "Game/GameplayPanelControl")
+      .summary("The panel during play: level number, progress bar and the start hint.")
+      .field("useLevelNumber", &GameplayPanelControl::useLevelNumber)
+      .field("useProgressBar", &GameplayPanelControl::useProgressBar)
+      .field("useTapControlTutorial", &GameplayPanelControl::useTapControlTutorial)
+      .field("useHandSliderTutorial", &GameplayPanelControl::useHandSliderTutorial)
+      .field("levelNumberText", &GameplayPanelControl::levelNumberText)
+      .field("progressBar", &GameplayPanelControl::progressBar)
+      .field("progressFillBar", &GameplayPanelControl::progressFillBar)
+      .field("tapToPlayText", &GameplayPanelControl::tapToPlayText)
+      .field("handTutorialControl", &GameplayPanelControl::handTutorialControl)
+      .method("GameStarted", &GameplayPanelControl::GameStarted)
+      .method("HidePanel", &GameplayPanelControl::HidePanel);
+}

@@ -1,4 +1,5 @@
 #include "game/screens/tutorial_panel.hpp"
+#include "platform/io/reflect.hpp"
 
 #include "game/flow/singleton.hpp"
 #include "platform/tween/tween_system.hpp"
@@ -70,3 +71,26 @@ void HandTutorialControl::DisablePanel() {
 }
 
 }  // namespace game
+
+TESSLAR_TYPES(game_screens_tutorial_panel) {
+  using namespace tesslar;
+  using namespace game;
+  // ---- screens
+  registerComponent<HandTutorialControl>(reg, "HandTutorialControl", "", "Game/HandTutorialControl")
+      .summary("The hand swinging along a slider until the first touch.")
+      .field("Hand", &HandTutorialControl::Hand)
+      .field("HandSlider", &HandTutorialControl::HandSlider)
+      .method("EnableHandAnimation", &HandTutorialControl::EnableHandAnimation)
+      .method("DisablePanel", &HandTutorialControl::DisablePanel);
+  registerComponent<TutorialPanel>(reg, "TutorialPanel", "", "Game/TutorialPanel")
+      .summary("The looping overlay of the two characters and a heart; fades out when the level starts.")
+      .field("startInterval", &TutorialPanel::startInterval)
+      .field("transationTime", &TutorialPanel::transationTime)
+      .field("loopInterval", &TutorialPanel::loopInterval)
+      .field("fadeOutTime", &TutorialPanel::fadeOutTime)
+      .field("player_male", &TutorialPanel::player_male)
+      .field("player_female", &TutorialPanel::player_female)
+      .field("heart", &TutorialPanel::heart)
+      .field("canvas", &TutorialPanel::canvas)
+      .method("DisableTutorialPanel", &TutorialPanel::DisableTutorialPanel);
+}

@@ -1,9 +1,0 @@
-#pragma once
-#include "platform/core/registry.hpp"
-
-namespace game {
-
-// The game's own components, after the engine's UI, render and device types they name.
-void registerGameTypes(tesslar::Registry& registry);
-
-}  // namespace game
