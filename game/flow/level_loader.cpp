@@ -55,7 +55,6 @@ void Level_init::Awake() { engine().loadScene(1, LoadSceneMode::Single); }
 TESSLAR_TYPES(game_flow_level_loader) {
   using namespace tesslar;
   using namespace game;
-  // ---- flow
   registerComponent<LevelLoader>(reg, "LevelLoader", "", "Game/LevelLoader")
       .summary("Loads the level scene of the stored level number; one for the whole run, kept across loads.")
       .field("isInitScene", &LevelLoader::isInitScene)

@@ -75,7 +75,6 @@ void HandTutorialControl::DisablePanel() {
 TESSLAR_TYPES(game_screens_tutorial_panel) {
   using namespace tesslar;
   using namespace game;
-  // ---- screens
   registerComponent<HandTutorialControl>(reg, "HandTutorialControl", "", "Game/HandTutorialControl")
       .summary("The hand swinging along a slider until the first touch.")
       .field("Hand", &HandTutorialControl::Hand)
