@@ -119,7 +119,13 @@ void PlayerController::stepCheck() {
   GameObject* tile = hit.gameObject();
   if (!tile || tile->layer() != Ground::kLayer) return;
   Ground* target = tile->getComponent<Ground>();
+  // The tile the character stands on is the head of its trail: the contact that updates lastGround
+  // comes a physics step after the move, and a drag frame in between would otherwise take the tile
+  // just entered for a new step (and push the crate beyond it).
   Ground* here = lastGround.get();
+  if (!_groundList.empty())
+    if (Transform* head = _groundList.back().get())
+      if (Ground* g = head->gameObject().getComponent<Ground>()) here = g;
   if (!target || !here) return;
   Vector3 to = target->transform().localPosition();
   Vector3 from = here->transform().localPosition();
@@ -132,12 +138,12 @@ void PlayerController::stepCheck() {
                         ? -_directionList[at(_move_Index)]
                         : Vector3::zero();
   if ((direction - reverse).sqrMagnitude() >= kSameDirection) {
-    // A full trail takes no step and pushes nothing.
+    // A full trail takes no step and pushes nothing; nor does a step onto the own trail.
     if (trailFull()) return;
-    if (!lookAhead()) return;
-    if (!target->isGroundMoveable || target->isStartGround) return;
     for (auto& g : _groundList)
       if (g.get() == &target->transform()) return;
+    if (!lookAhead()) return;
+    if (!target->isGroundMoveable || target->isStartGround) return;
     registerStep(target->transform());
     placeForward();
   } else if (target->isGroundMoveable) {
