@@ -15,6 +15,7 @@
 #include "app/cli.hpp"
 #include "app/level_play.hpp"
 #include "app/services.hpp"
+#include "platform/io/file_util.hpp"
 #include "platform/io/type_groups.hpp"
 #include "game/flow/game_manager.hpp"
 #include "game/puzzle/level_scene.hpp"
@@ -47,9 +48,9 @@ bool writeText(const fs::path& p, const std::string& text, std::ostream& err) {
   if (fs::exists(p) && readText(p, exists) == text && exists) return true;
   std::error_code ec;
   fs::create_directories(p.parent_path(), ec);
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  if (!(out << text) || !out.flush()) {
-    err << "tesslar: cannot write " << p.string() << "\n";
+  std::string why;
+  if (!writeFileSafely(p, text, why)) {
+    err << "tesslar: " << why << "\n";
     return false;
   }
   return true;

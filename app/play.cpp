@@ -15,6 +15,7 @@
 #include "app/cli.hpp"
 #include "app/services.hpp"
 #include "app/state_dump.hpp"
+#include "platform/io/file_util.hpp"
 #include "platform/io/type_groups.hpp"
 #include "platform/audio/audio.hpp"
 #include "platform/core/prefs.hpp"
@@ -57,18 +58,7 @@ const char* phaseName(TouchPhase p) {
   return "moved";
 }
 
-bool writeWhole(const std::string& file, const std::string& text) {
-  std::string tmp = file + ".tmp";
-  bool written = false;
-  {
-    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-    written = f && (f << text) && f.flush();
-  }
-  std::error_code ec;
-  if (written) fs::rename(tmp, file, ec);
-  if (!written || ec) fs::remove(tmp, ec);
-  return written && !ec;
-}
+
 
 bool hasDisplay() {
   for (const char* v : {"DISPLAY", "WAYLAND_DISPLAY"})
@@ -215,21 +205,23 @@ int runPlay(const PlayOptions& o, std::ostream& out, std::ostream& err) {
 
   int rc = kExitOk;
   if (!o.recordFile.empty()) {
-    if (writeWhole(o.recordFile, recorded.dump(1) + "\n")) {
+    std::string failure;
+    if (writeFileSafely(o.recordFile, recorded.dump(1) + "\n", failure)) {
       out << "recorded " << recorded.size() << " input events to " << o.recordFile << "; replay: tesslar run "
           << dir << " --input " << o.recordFile << " --seconds "
           << formatFixed(static_cast<double>(frames) / kRecordRate, 2) << "\n";
     } else {
-      err << "tesslar play: cannot write the recording to " << o.recordFile << "\n";
+      err << "tesslar play: " << failure << "\n";
       rc = kExitFailure;
     }
   }
   if (!o.dumpFile.empty()) {
     std::string text = finalDump(engine, session.assets(), OJ::array()).dump(2) + "\n";
-    if (o.dumpFile == "-")
+    std::string failure;
+    if (o.dumpFile == "-") {
       out << text;
-    else if (!writeWhole(o.dumpFile, text)) {
-      err << "tesslar play: cannot write the dump to " << o.dumpFile << "\n";
+    } else if (!writeFileSafely(o.dumpFile, text, failure)) {
+      err << "tesslar play: " << failure << "\n";
       rc = kExitFailure;
     }
   }

@@ -562,18 +562,9 @@ int runProject(const RunOptions& o, std::ostream& out, std::ostream& err) {
     if (o.dumpFile == "-") {
       out << text;
     } else {
-      // Written beside the target and renamed over it, so a failed write leaves the old dump whole.
-      std::string tmp = o.dumpFile + ".tmp";
-      bool written = false;
-      {
-        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-        written = f && (f << text) && f.flush();
-      }
-      std::error_code ec;
-      if (written) std::filesystem::rename(tmp, o.dumpFile, ec);
-      if (!written || ec) {
-        std::filesystem::remove(tmp, ec);
-        err << "tesslar run: cannot write the dump to " << o.dumpFile << "\n";
+      std::string why;
+      if (!writeFileSafely(o.dumpFile, text, why)) {
+        err << "tesslar run: " << why << "\n";
         return kExitFailure;
       }
     }

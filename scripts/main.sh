@@ -13,7 +13,7 @@ examples=(examples/*/)
 for dir in "${examples[@]}"; do
   echo "== $dir"
   "$tesslar" validate "$dir"
-  "$tesslar" run "$dir" --seconds 3 --prefs "$(mktemp -u)" --dump /dev/null
+  "$tesslar" run "$dir" --seconds 3 --prefs "$(mktemp -u)"
 done
 echo "main: ${#examples[@]} examples ran"
 echo "== the bundled game"

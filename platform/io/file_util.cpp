@@ -1,6 +1,11 @@
 #include "platform/io/file_util.hpp"
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/core/text.hpp"
 
@@ -66,6 +71,82 @@ bool readFileCapped(const fs::path& file, size_t maxBytes, std::string& out, std
     return false;
   }
   return true;
+}
+
+namespace {
+
+bool writeAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+std::string cause(int err) { return std::strerror(err); }
+
+}  // namespace
+
+bool writeFileSafely(const fs::path& file, std::string_view bytes, std::string& why) {
+  const std::string name = file.string();
+  struct stat st {};
+  bool exists = ::lstat(name.c_str(), &st) == 0;
+  if (!exists && errno != ENOENT) {
+    why = "cannot write " + name + ": " + cause(errno);
+    return false;
+  }
+  if (exists && S_ISLNK(st.st_mode)) {
+    why = "cannot write " + name + ": it is a symbolic link, which is not followed; nothing was written";
+    return false;
+  }
+  if (exists && S_ISDIR(st.st_mode)) {
+    why = "cannot write " + name + ": it is a folder";
+    return false;
+  }
+  if (exists && !S_ISREG(st.st_mode)) {
+    // A device, FIFO or socket is a destination, not a file to replace.
+    int fd = ::open(name.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+      why = "cannot write " + name + ": " + cause(errno);
+      return false;
+    }
+    bool ok = writeAll(fd, bytes);
+    int err = errno;
+    ::close(fd);
+    if (!ok) why = "cannot write " + name + ": " + cause(err);
+    return ok;
+  }
+  const std::string tmp = name + ".tmp";
+  mode_t mode = exists ? (st.st_mode & 07777) : 0644;
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  if (fd < 0) {
+    int err = errno;
+    if (err == EEXIST)
+      why = "cannot write " + name + ": its temporary file " + tmp +
+            " already exists (left by another run, or a link); nothing was written";
+    else
+      why = "cannot write " + name + ": " + cause(err);
+    return false;
+  }
+  bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
+  int err = errno;
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    err = errno;
+  }
+  if (ok && ::rename(tmp.c_str(), name.c_str()) != 0) {
+    ok = false;
+    err = errno;
+  }
+  if (!ok) {
+    ::unlink(tmp.c_str());
+    why = "cannot write " + name + ": " + cause(err);
+  }
+  return ok;
 }
 
 }  // namespace tesslar

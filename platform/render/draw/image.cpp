@@ -75,21 +75,7 @@ bool writePng(const std::filesystem::path& file, const RgbaImage& image, std::st
     why = "the PNG encoder failed";
     return false;
   }
-  std::filesystem::path tmp = file;
-  tmp += ".tmp";
-  bool written = false;
-  {
-    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-    written = f && f.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) && f.flush();
-  }
-  std::error_code ec;
-  if (written) std::filesystem::rename(tmp, file, ec);
-  if (!written || ec) {
-    std::filesystem::remove(tmp, ec);
-    why = "cannot write " + file.string();
-    return false;
-  }
-  return true;
+  return writeFileSafely(file, bytes, why);
 }
 
 }  // namespace tesslar
