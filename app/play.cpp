@@ -216,7 +216,8 @@ int runPlay(const PlayOptions& o, std::ostream& out, std::ostream& err) {
     }
   }
   if (!o.dumpFile.empty()) {
-    std::string text = finalDump(engine, session.assets(), OJ::array()).dump(2) + "\n";
+    std::string text =
+        finalDump(engine, session.assets(), OJ::array()).dump(2, ' ', false, OJ::error_handler_t::replace) + "\n";
     std::string failure;
     if (o.dumpFile == "-") {
       out << text;

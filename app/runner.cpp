@@ -558,7 +558,7 @@ int runProject(const RunOptions& o, std::ostream& out, std::ostream& err) {
   if (!o.screenshotFile.empty() && !writeFrameScreenshot(engine, o.screenshotFile, err)) return kExitFailure;
   if (!o.dumpFile.empty()) {
     OJ dump = finalDump(engine, session.assets(), script ? script->snapshots() : OJ::array());
-    std::string text = dump.dump(2) + "\n";
+    std::string text = dump.dump(2, ' ', false, OJ::error_handler_t::replace) + "\n";
     if (o.dumpFile == "-") {
       out << text;
     } else {

@@ -1,6 +1,7 @@
 #include "app/state_dump.hpp"
 
 #include "platform/core/prefs.hpp"
+#include "platform/core/text.hpp"
 #include "platform/core/records.hpp"
 #include "platform/io/reflect.hpp"
 
@@ -138,9 +139,10 @@ OJ snapshotState(Engine& engine, const AssetDatabase& assets) {
   OJ prefs = OJ::object();
   for (const PrefEntry& e : engine.prefs().entries()) {
     switch (e.kind) {
-      case PrefKind::Int: prefs[e.key] = e.intValue; break;
-      case PrefKind::Float: prefs[e.key] = jsonNumber(e.floatValue); break;
-      case PrefKind::String: prefs[e.key] = e.stringValue; break;
+      // The store takes any bytes; the dump shows what is not UTF-8 as \xNN.
+      case PrefKind::Int: prefs[escapeInvalidUtf8(e.key)] = e.intValue; break;
+      case PrefKind::Float: prefs[escapeInvalidUtf8(e.key)] = jsonNumber(e.floatValue); break;
+      case PrefKind::String: prefs[escapeInvalidUtf8(e.key)] = escapeInvalidUtf8(e.stringValue); break;
     }
   }
   j["prefs"] = std::move(prefs);

@@ -14,6 +14,9 @@ std::string formatDouble(double v);
 std::string formatFixed(double v, int decimals);
 // Full-string parses; false on anything left over or out of range.
 bool parseInt(std::string_view text, int32_t& out);
+// Text that is valid UTF-8 as it stands; every byte outside a valid sequence becomes "\xNN", so
+// arbitrary stored bytes can be shown and dumped.
+std::string escapeInvalidUtf8(std::string_view text);
 bool parseFloat(std::string_view text, float& out);
 
 }  // namespace tesslar

@@ -10,6 +10,7 @@ namespace tesslar {
 
 OrderedJson jsonNumber(float v) {
   if (!std::isfinite(v)) return formatFloat(v);
+  if (v == 0 && std::signbit(v)) return -0.0;  // the sign is kept: -0 and 0 behave differently
   // Through the float's own shortest text, so 0.1f is written 0.1 and not 0.10000000149011612.
   double d = 0;
   std::string text = formatFloat(v);
@@ -20,6 +21,7 @@ OrderedJson jsonNumber(float v) {
 
 OrderedJson jsonNumber(double v) {
   if (!std::isfinite(v)) return formatDouble(v);
+  if (v == 0 && std::signbit(v)) return -0.0;
   if (v == std::floor(v) && std::fabs(v) < 9.0e15) return static_cast<int64_t>(v);
   return v;
 }

@@ -7,6 +7,8 @@
 
 #include "app/commands.hpp"
 #include "app/runner.hpp"
+#include "platform/core/prefs.hpp"
+#include <unistd.h>
 
 using namespace tesslar;
 namespace fs = std::filesystem;
@@ -173,6 +175,33 @@ TEST(Events, MapShowsWhoRaisesAndAnswersEachEvent) {
   ASSERT_EQ(printEvents(dir, true, jout, err), 0);
   json j = json::parse(jout.str());
   EXPECT_EQ(j["scenes"][0]["events"][0]["answeredBy"].size(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+// A store may hold any bytes; the dump shows them (escaped where they are not UTF-8) and the run
+// still succeeds. A negative zero keeps its sign.
+TEST(Runner, TheDumpShowsAnyStoreContentAndKeepsTheSignOfZero) {
+  fs::path store = fs::temp_directory_path() / ("tesslar-bytes-" + std::to_string(::getpid()) + ".sqlite");
+  fs::remove(store);
+  {
+    auto prefs = openSqliteStore(store);
+    ASSERT_TRUE(prefs->setString(std::string("key\xff", 4), std::string("v\xc3(\x80", 4)));
+    ASSERT_TRUE(prefs->setFloat("minus zero", -0.0f));
+  }
+  RunOptions o;
+  o.projectDir = project("toggle");
+  o.frames = 1;
+  o.dumpFile = "-";
+  o.prefsFile = store.string();
+  Result r = run(o);
+  fs::remove(store);
+  ASSERT_EQ(r.code, 0) << r.err;
+  json d = r.dump();
+  EXPECT_EQ(d["prefs"]["key\\xFF"], "v\\xC3(\\x80");
+  EXPECT_NE(r.out.find("\"minus zero\": -0.0"), std::string::npos);
 }
 
 }  // namespace
