@@ -1,5 +1,7 @@
 #include "app/runner.hpp"
 
+#include <limits>
+
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -205,7 +207,9 @@ class ScriptSystem : public EngineSystem {
     // Frame n ends at n / fps; an event lands in the first frame whose end is at or past its t.
     while (next_ < events_.size()) {
       const ScriptEvent& ev = events_[next_];
-      int64_t due = std::max<int64_t>(1, static_cast<int64_t>(std::ceil(ev.t * fps_ - 1e-9)));
+      // Checked before the cast: a time past the last frame a run can have never comes due.
+      const double at = std::ceil(ev.t * fps_ - 1e-9);
+      int64_t due = at >= 9.0e18 ? std::numeric_limits<int64_t>::max() : std::max<int64_t>(1, static_cast<int64_t>(at));
       if (due > frame) break;
       ++next_;
       if (!apply(ev)) return;
@@ -448,8 +452,8 @@ bool checkInputScript(const std::string& file, const std::string& text, std::str
 
 int runProject(const RunOptions& o, std::ostream& out, std::ostream& err) {
   ensureAllTypesRegistered();
-  if (!(o.fps > 0 && o.fps <= 10000)) {
-    err << "tesslar run: --fps must be above 0 and at most 10000\n";
+  if (!(o.fps >= 1 && o.fps <= 10000)) {
+    err << "tesslar run: --fps must be 1 to 10000\n";
     return kExitUsage;
   }
   Vector2 screen;
@@ -467,7 +471,13 @@ int runProject(const RunOptions& o, std::ostream& out, std::ostream& err) {
   }
   int64_t frames = 60;
   if (o.frames) frames = *o.frames;
-  if (o.seconds) frames = static_cast<int64_t>(std::llround(*o.seconds * o.fps));
+  if (o.seconds) {
+    if (!(*o.seconds >= 0 && *o.seconds * o.fps <= 100'000'000)) {
+      err << "tesslar run: --seconds must be 0 or more, and at most 100000000 frames at the given --fps\n";
+      return kExitUsage;
+    }
+    frames = static_cast<int64_t>(std::llround(*o.seconds * o.fps));
+  }
   if (frames < 0 || frames > 100'000'000) {
     err << "tesslar run: the number of frames must be 0 to 100000000\n";
     return kExitUsage;

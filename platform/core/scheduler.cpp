@@ -1,5 +1,8 @@
 #include "platform/core/scheduler.hpp"
 
+#include <cmath>
+#include <limits>
+
 #include <algorithm>
 
 namespace tesslar {
@@ -50,6 +53,16 @@ void Scheduler::run(double now) {
       Entry next = e;
       if (e.rate > 0) {
         next.due = e.due + e.rate;
+        // Far behind (a frame longer than many repetitions, or a due time so large that adding the
+        // rate no longer moves it): the owed repetitions stop at a bound and the phase moves on to
+        // its first point after now, computed rather than counted out.
+        const bool stuck = !(next.due > e.due);
+        next.burst = next.due <= dueBy ? e.burst + 1 : 0;
+        if (stuck || next.burst >= kMaxCatchUp) {
+          next.due = e.due + std::ceil((dueBy - e.due) / e.rate) * e.rate;
+          if (!(next.due > dueBy)) next.due = std::nextafter(dueBy, std::numeric_limits<double>::infinity());
+          next.burst = 0;
+        }
       } else {
         next.due = now;
         next.seq = nextSeq_++;

@@ -19,6 +19,8 @@ class Scheduler {
  public:
   // Repetitions faster than this are slowed to it, so no rate can flood a frame.
   static constexpr double kMinRepeatRate = 0.001;
+  // Most repetitions of one call fired in one frame's catch-up; the rest are skipped.
+  static constexpr uint32_t kMaxCatchUp = 100;
 
   void schedule(Component& target, Name name, double now, double delay, double rate, bool repeating,
                 Component::Method method);
@@ -41,6 +43,7 @@ class Scheduler {
     uint32_t epoch;
     bool repeating;
     Component::Method method;
+    uint32_t burst = 0;  // repetitions fired in the current frame's catch-up
   };
   static bool later(const Entry& a, const Entry& b) { return a.due != b.due ? a.due > b.due : a.seq > b.seq; }
   bool stale(const Entry& e) const;

@@ -115,7 +115,9 @@ void script(RunOptions& o, const fs::path& tmp, const std::string& text) {
 }
 
 const ExitCase kExitCases[] = {
-    {"BadFps", [](RunOptions& o, const fs::path&) { o.fps = 0; }, 2, "--fps must be above 0"},
+    {"BadFps", [](RunOptions& o, const fs::path&) { o.fps = 0; }, 2, "--fps must be 1 to 10000"},
+    {"TinyFps", [](RunOptions& o, const fs::path&) { o.fps = 1e-300; }, 2, "--fps must be 1 to 10000"},
+    {"NegativeSeconds", [](RunOptions& o, const fs::path&) { o.seconds = -1; }, 2, "--seconds must be 0 or more"},
     {"BadScreen", [](RunOptions& o, const fs::path&) { o.screen = "wide"; }, 2, "--screen must be WIDTHxHEIGHT"},
     {"BadClock", [](RunOptions& o, const fs::path&) { o.clock = "noon"; }, 2, "--clock must be a local date"},
     {"SceneOutOfBuild", [](RunOptions& o, const fs::path&) { o.scene = "5"; }, 2, "outside the build"},
@@ -202,6 +204,26 @@ TEST(Runner, TheDumpShowsAnyStoreContentAndKeepsTheSignOfZero) {
   json d = r.dump();
   EXPECT_EQ(d["prefs"]["key\\xFF"], "v\\xC3(\\x80");
   EXPECT_NE(r.out.find("\"minus zero\": -0.0"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// An event time past any frame a run can reach is accepted and never comes due (no overflowing cast).
+TEST(Runner, AnEventFarInTheFutureNeverLands) {
+  fs::path tmp = fs::temp_directory_path() / ("tesslar-far-" + std::to_string(::getpid()));
+  fs::create_directories(tmp);
+  std::ofstream(tmp / "in.json") << R"([{"t": 1e300, "type": "set_active", "target": "a", "value": false}])";
+  RunOptions o;
+  o.projectDir = project("toggle");
+  o.inputFile = (tmp / "in.json").string();
+  o.frames = 3;
+  o.dumpFile = "-";
+  Result r = run(o);
+  fs::remove_all(tmp);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ((*object(r.dump()["objects"], "a"))["active"], true);
 }
 
 }  // namespace

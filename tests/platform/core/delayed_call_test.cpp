@@ -128,6 +128,26 @@ TEST(DelayedCalls, FastRateCatchesUpWithinAFrame) {
   EXPECT_EQ(f.c->fired.size(), 6u);
 }
 
+// A frame far longer than the rate (or a due time so large that the rate no longer moves it) fires
+// a bounded catch-up and keeps the phase, instead of counting out every owed repetition.
+TEST(DelayedCalls, HugeFramesBoundTheCatchUpAndKeepThePhase) {
+  Fixture f;
+  f.c->invokeRepeating("Tick", 0.1, 0.1, &Caller::Fire);
+  f.e.stepFrames(1, 1e6);
+  EXPECT_EQ(f.c->fired.size(), Scheduler::kMaxCatchUp);
+  f.c->fired.clear();
+  f.e.stepFrames(1, 0.05);  // the next point of the 0.1 phase is after the huge frame
+  f.e.stepFrames(1, 0.06);
+  EXPECT_EQ(f.c->fired.size(), 1u);
+
+  Fixture g;
+  g.e.stepFrames(1, 1e17);
+  g.c->invokeRepeating("Tick", 0, 0.001, &Caller::Fire);
+  g.e.stepFrames(3, 1e17);
+  EXPECT_LE(g.c->fired.size(), 3 * Scheduler::kMaxCatchUp);
+  EXPECT_GE(g.c->fired.size(), 3u);
+}
+
 TEST(DelayedCalls, SameDueTimeFiresInSchedulingOrder) {
   Engine e;
   e.time().fixedDeltaTime = 1.0;
