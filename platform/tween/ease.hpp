@@ -3,11 +3,14 @@
 // functions shared by both tweening libraries.
 #include <cstdint>
 
+#include "platform/core/enum_table.hpp"
+
 namespace tesslar {
 
 // Designers' choices are stored as these ordinals: names, order and values are fixed.
-// Out-quad (2) comes before in-quad (3); every other family runs in, out, in-out.
-enum class TweenEaseType : int32_t {
+// Out-quad (2) comes before in-quad (3); every other family runs in, out, in-out. PingPong (37)
+// is the linear curve played back and forth.
+TESSLAR_ENUM(TweenEaseType,
   None = 0,
   Linear = 1,
   OutQuad = 2,
@@ -45,12 +48,11 @@ enum class TweenEaseType : int32_t {
   Punch = 34,
   Once = 35,
   Clamp = 36,
-  PingPong = 37,  // the linear curve, played back and forth
-  CustomCurve = 38,
-};
+  PingPong = 37,
+  CustomCurve = 38)
 
 // The UI move component's own curve order; each member names the curve of the same name above.
-enum class AnimType : int32_t {
+TESSLAR_ENUM(AnimType,
   Nothing = 0,
   EaseInBack = 1,
   EaseOutBack = 2,
@@ -85,8 +87,7 @@ enum class AnimType : int32_t {
   EaseLinear = 31,
   EasePunch = 32,
   EaseShake = 33,
-  EaseSpring = 34,
-};
+  EaseSpring = 34)
 
 // The curve an AnimType names; None for Nothing and for any value outside 1…34.
 TweenEaseType easeOf(AnimType type);

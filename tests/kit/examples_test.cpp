@@ -3,11 +3,13 @@
 // store file, as `tesslar run DIR --prefs FILE` twice would.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 
 #include "platform/core/prefs.hpp"
+#include "platform/ui/ui.hpp"
 #include "tests/kit/kit_scene.hpp"
 
 using namespace kittest;
@@ -47,6 +49,33 @@ json prefValue(tesslar::Engine& e, const std::string& key) {
   return nullptr;
 }
 
+// What "objects" checks may name on an object (by its id): its pose, a UI rect's anchored
+// position and a graphic's alpha, compared within 0.01.
+json objectValue(tesslar::Engine& e, const std::string& id, const std::string& what) {
+  tesslar::GameObject* o = nullptr;
+  for (tesslar::GameObject* c : e.sceneObjects())
+    if (c->fileId() == id) o = c;
+  if (!o) return "no object " + id;
+  auto v3 = [](tesslar::Vector3 v) { return json::array({v.x, v.y, v.z}); };
+  const tesslar::Transform& t = o->transform();
+  if (what == "position") return v3(t.position());
+  if (what == "localPosition") return v3(t.localPosition());
+  if (what == "localScale") return v3(t.localScale());
+  if (what == "localRotation") return v3(t.localEulerAngles());
+  if (auto* rect = o->getComponent<tesslar::RectTransform>(); rect && what == "anchoredPosition")
+    return json::array({rect->getAnchoredPosition().x, rect->getAnchoredPosition().y});
+  if (auto* g = o->getComponent<tesslar::Graphic>(); g && what == "alpha") return g->color.a;
+  return "no " + what + " on " + id;
+}
+
+bool closeTo(const json& a, const json& b) {
+  if (a.is_number() && b.is_number()) return std::fabs(a.get<double>() - b.get<double>()) <= 0.01;
+  if (!a.is_array() || !b.is_array() || a.size() != b.size()) return a == b;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (!closeTo(a[i], b[i])) return false;
+  return true;
+}
+
 class Examples : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(Examples, MatchExpectedState) {
@@ -72,6 +101,12 @@ TEST_P(Examples, MatchExpectedState) {
       const json prefs = check.value("prefs", json::object());
       for (const auto& [key, value] : prefs.items())
         EXPECT_EQ(prefValue(s.engine(), key), value) << key << " at frame " << frame;
+      const json objects = check.value("objects", json::object());
+      for (const auto& [id, values] : objects.items())
+        for (const auto& [what, value] : values.items()) {
+          const json actual = objectValue(s.engine(), id, what);
+          EXPECT_TRUE(closeTo(actual, value)) << id << "." << what << " at frame " << frame << ": " << actual.dump();
+        }
     }
   }
   fs::remove(store);
