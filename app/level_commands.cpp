@@ -14,7 +14,7 @@
 
 #include "app/cli.hpp"
 #include "app/level_play.hpp"
-#include "app/services.hpp"
+#include "app/session.hpp"
 #include "platform/io/file_util.hpp"
 #include "platform/io/type_groups.hpp"
 #include "game/flow/game_manager.hpp"
@@ -24,7 +24,6 @@
 #include "platform/core/prefs.hpp"
 #include "platform/core/records.hpp"
 #include "platform/core/text.hpp"
-#include "platform/io/headless.hpp"
 
 namespace tesslar {
 
@@ -212,14 +211,13 @@ struct Solved {
 
 bool levelsOfProject(const fs::path& dir, std::vector<LoadedLevel>& out, std::ostream& err) {
   ensureAllTypesRegistered();
-  HeadlessSession session;
-  if (!session.open(dir)) {
+  AppSession session;
+  if (!session.open(dir, {})) {
     err << session.diagnostics().format();
     return false;
   }
+  session.openStore();
   Engine& engine = session.engine();
-  engine.setService(std::make_shared<RunRecords>());
-  installEngineSystems(engine);
   bool ok = true;
   for (int i = 1; i < engine.sceneCountInBuildSettings(); ++i) {
     std::string name = engine.build()[static_cast<size_t>(i)].name;
@@ -339,10 +337,8 @@ int solveLevels(const SolveRequest& request, std::ostream& out, std::ostream& er
 
 namespace {
 
-size_t lightPulses(Engine& engine) {
-  RunRecords* r = engine.service<RunRecords>();
-  if (!r) return 0;
-  return static_cast<size_t>(std::count_if(r->haptics.begin(), r->haptics.end(), [](const HapticsRecord& h) {
+size_t lightPulses(const RunRecords& r) {
+  return static_cast<size_t>(std::count_if(r.haptics.begin(), r.haptics.end(), [](const HapticsRecord& h) {
     return h.service == "plugin" && h.kind == "light";
   }));
 }
@@ -351,18 +347,14 @@ size_t lightPulses(Engine& engine) {
 
 int runDemo(const DemoRequest& request, std::ostream& out, std::ostream& err) {
   ensureAllTypesRegistered();
-  HeadlessSession session;
-  if (!session.open(request.projectDir)) {
+  SessionPlan plan;
+  plan.logSink = printLog(err, !request.verbose);
+  AppSession session;
+  if (!session.open(request.projectDir, std::move(plan))) {
     err << session.diagnostics().format();
     return kExitLoad;
   }
   Engine& engine = session.engine();
-  engine.log().setSink([&err, &request](const LogEntry& e) {
-    if (request.verbose || e.level == LogLevel::Error)
-      err << "[" << e.frame << "] " << logLevelName(e.level) << ": " << e.text << "\n";
-  });
-  engine.setService(std::make_shared<RunRecords>());
-  installEngineSystems(engine);
   if (!session.start(0)) {
     err << session.diagnostics().format();
     return kExitLoad;
@@ -387,9 +379,9 @@ int runDemo(const DemoRequest& request, std::ostream& out, std::ostream& err) {
         why = "the solver finds no win";
       }
     }
-    size_t pulsesBefore = lightPulses(engine);
+    size_t pulsesBefore = lightPulses(session.records());
     ok = ok && driver.play(solution.moves, why);
-    size_t steps = lightPulses(engine) - pulsesBefore;
+    size_t steps = lightPulses(session.records()) - pulsesBefore;
     if (ok) {
       game::GameManager* gm = game::GameManager::instance(engine);
       for (int f = 0; f < 120 && !(gm && gm->gameState == game::GameManager::GameStates::levelCompleted); ++f)

@@ -1,8 +1,5 @@
 #include "app/play.hpp"
 
-#include "platform/device/analytics.hpp"
-#include "platform/device/haptics.hpp"
-
 #include <CLI/CLI.hpp>
 
 #include <chrono>
@@ -13,15 +10,13 @@
 #include <thread>
 
 #include "app/cli.hpp"
-#include "app/services.hpp"
+#include "app/session.hpp"
 #include "app/state_dump.hpp"
 #include "platform/io/file_util.hpp"
 #include "platform/io/type_groups.hpp"
 #include "platform/audio/audio.hpp"
 #include "platform/core/prefs.hpp"
-#include "platform/core/records.hpp"
 #include "platform/core/text.hpp"
-#include "platform/io/headless.hpp"
 #include "platform/io/reflect.hpp"
 #include "platform/render/window/window.hpp"
 
@@ -110,27 +105,16 @@ int runPlay(const PlayOptions& o, std::ostream& out, std::ostream& err) {
     err << "tesslar play: the bundled game (assets/) is not here; name a project directory\n";
     return kExitUsage;
   }
-  HeadlessSession session;
-  if (!session.open(dir)) {
+  SessionPlan plan;
+  plan.device = DeviceBackends::Desktop;  // a player's session: pulses to the log, reports to the file
+  plan.logSink = printLog(err);
+  plan.storeFile = defaultStorePath();
+  AppSession session;
+  if (!session.open(dir, std::move(plan))) {
     err << session.diagnostics().format();
     return kExitLoad;
   }
   Engine& engine = session.engine();
-  engine.log().setSink([&err](const LogEntry& e) {
-    err << "[" << e.frame << "] " << logLevelName(e.level) << ": " << e.text << "\n";
-  });
-  engine.setService(std::make_shared<RunRecords>());
-  installEngineSystems(engine);
-  // A player's session is a real run: pulses go to the log, reports to the analytics file.
-  haptics(engine).setOutput(DeviceOutput::Desktop);
-  analytics(engine).setOutput(DeviceOutput::Desktop);
-  try {
-    engine.setPrefs(openSqliteStore(defaultStorePath()));
-  } catch (const StoreError& e) {
-    err << "tesslar play: " << e.what() << "\n";
-    return kExitPrefs;
-  }
-  engine.prefs().setErrorHandler([&engine](const std::string& m) { engine.log().error(m); });
 
   WindowOptions wo;
   wo.title = session.project().name.empty() ? "Tesslar" : session.project().name;
@@ -145,6 +129,13 @@ int runPlay(const PlayOptions& o, std::ostream& out, std::ostream& err) {
       err << "tesslar play: cannot open the game window: " << why
           << "; `tesslar demo` plays the bundled game headless\n";
     return kExitFailure;
+  }
+  // Only now: a play that cannot show a window leaves the player's files as they were.
+  try {
+    session.openStore();
+  } catch (const StoreError& e) {
+    err << "tesslar play: " << e.what() << "\n";
+    return kExitPrefs;
   }
   installAudioDevice(engine);
 

@@ -9,15 +9,13 @@
 
 #include "app/cli.hpp"
 #include "app/screenshots.hpp"
-#include "app/services.hpp"
+#include "app/session.hpp"
 #include "app/state_dump.hpp"
 #include "platform/io/type_groups.hpp"
 #include "platform/core/input_feed.hpp"
 #include "platform/core/prefs.hpp"
-#include "platform/core/records.hpp"
 #include "platform/core/text.hpp"
 #include "platform/io/file_util.hpp"
-#include "platform/io/headless.hpp"
 #include "platform/io/reflect.hpp"
 
 namespace tesslar {
@@ -483,29 +481,24 @@ int runProject(const RunOptions& o, std::ostream& out, std::ostream& err) {
     return kExitUsage;
   }
 
-  HeadlessSession session;
-  if (!session.open(o.projectDir)) {
+  SessionPlan plan;
+  plan.logSink = printLog(err);
+  plan.seed = o.seed;
+  if (!o.screen.empty()) plan.screen = screen;
+  plan.clock = clockStart;
+  if (!o.prefsFile.empty()) plan.storeFile = o.prefsFile;
+  AppSession session;
+  if (!session.open(o.projectDir, std::move(plan))) {
     err << session.diagnostics().format();
     return kExitLoad;
   }
   Engine& engine = session.engine();
-  engine.log().setSink([&err](const LogEntry& e) {
-    err << "[" << e.frame << "] " << logLevelName(e.level) << ": " << e.text << "\n";
-  });
-  engine.setService(std::make_shared<RunRecords>());
-  installEngineSystems(engine);
-  if (o.seed) engine.random().setSeed(*o.seed);
-  if (!o.screen.empty()) engine.setScreenSize(screen);
-  if (clockStart) engine.setClock(std::make_shared<FixedClock>(*clockStart, &engine.time().unscaledTime));
-  if (!o.prefsFile.empty()) {
-    try {
-      engine.setPrefs(openSqliteStore(o.prefsFile));
-    } catch (const StoreError& e) {
-      err << "tesslar run: " << e.what() << "\n";
-      return kExitPrefs;
-    }
+  try {
+    session.openStore();
+  } catch (const StoreError& e) {
+    err << "tesslar run: " << e.what() << "\n";
+    return kExitPrefs;
   }
-  engine.prefs().setErrorHandler([&engine](const std::string& m) { engine.log().error(m); });
 
   // The script runs first in every frame, so that what it feeds is seen by that frame's input.
   json::Document scriptDoc;

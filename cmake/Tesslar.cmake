@@ -111,6 +111,22 @@ void ensureAllTypesRegistered() {
   set(${out_var} ${out} PARENT_SCOPE)
 endfunction()
 
+# Every test runs through isolated_test.sh, with a fresh, empty HOME and XDG folders of its own under
+# test-homes/ in the build tree: no test sees the user's preference store or analytics file.
+set(TESSLAR_ISOLATED_TEST ${CMAKE_CURRENT_LIST_DIR}/isolated_test.sh)
+set(TESSLAR_TEST_HOMES ${CMAKE_BINARY_DIR}/test-homes)
+
+# tesslar_add_test(NAME name COMMAND command... [WORKING_DIRECTORY dir]): add_test, isolated.
+function(tesslar_add_test)
+  cmake_parse_arguments(ARG "" "NAME;WORKING_DIRECTORY" "COMMAND" ${ARGN})
+  set(where)
+  if(ARG_WORKING_DIRECTORY)
+    set(where WORKING_DIRECTORY ${ARG_WORKING_DIRECTORY})
+  endif()
+  add_test(NAME ${ARG_NAME} COMMAND ${TESSLAR_ISOLATED_TEST} ${TESSLAR_TEST_HOMES}/${ARG_NAME} ${ARG_COMMAND}
+           ${where})
+endfunction()
+
 # tesslar_test(NAME [DEPS ...]): one GoogleTest binary from every .cpp in the calling folder.
 find_package(GTest REQUIRED)
 include(GoogleTest)
@@ -125,6 +141,10 @@ function(tesslar_test name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock tesslar_warnings)
   target_compile_definitions(${name} PRIVATE TESSLAR_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
                              TESSLAR_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  # The emulator is what GoogleTest's discovery puts in front of each case's command line (and of
+  # the listing); nothing is cross-compiled.
+  set_target_properties(${name} PROPERTIES
+                        CROSSCOMPILING_EMULATOR "${TESSLAR_ISOLATED_TEST};${TESSLAR_TEST_HOMES}/${name}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
   # The whole binary once more in a random order (gtest prints the seed), so that no test leans on
   # another having run first.

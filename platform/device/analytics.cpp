@@ -1,7 +1,6 @@
 #include "platform/device/analytics.hpp"
 
 #include <fstream>
-#include <memory>
 #include <nlohmann/json.hpp>
 #include <system_error>
 
@@ -12,13 +11,7 @@ namespace tesslar {
 
 std::filesystem::path defaultAnalyticsPath() { return defaultStorePath().parent_path() / "analytics.jsonl"; }
 
-Analytics::Analytics(Engine& engine) : engine_(engine), file_(defaultAnalyticsPath()) {}
-
-void Analytics::gameStarted(const std::string& level) {
-  if (auto* records = recordsFor(engine_, output_)) {
-    records->analytics.push_back({engine_.time().frameCount, "game_started", level, false, 0});
-    return;
-  }
+void AnalyticsFile::gameStarted(const std::string& level) {
   nlohmann::ordered_json j;
   j["time"] = formatIsoDateTime(engine_.clock().now());
   j["report"] = "game_started";
@@ -26,12 +19,8 @@ void Analytics::gameStarted(const std::string& level) {
   append(j.dump());
 }
 
-void Analytics::gameFinished(bool completed, int32_t score, const std::string& level,
-                             const std::map<std::string, std::string>& properties) {
-  if (auto* records = recordsFor(engine_, output_)) {
-    records->analytics.push_back({engine_.time().frameCount, "game_finished", level, completed, score});
-    return;
-  }
+void AnalyticsFile::gameFinished(bool completed, int32_t score, const std::string& level,
+                                 const AnalyticsProperties& properties) {
   nlohmann::ordered_json j;
   j["time"] = formatIsoDateTime(engine_.clock().now());
   j["report"] = "game_finished";
@@ -43,8 +32,7 @@ void Analytics::gameFinished(bool completed, int32_t score, const std::string& l
   append(j.dump());
 }
 
-void Analytics::append(const std::string& line) {
-  // A report that cannot be written is lost, as a phone without network loses it; the log says so.
+void AnalyticsFile::append(const std::string& line) {
   std::error_code ec;
   if (file_.has_parent_path()) std::filesystem::create_directories(file_.parent_path(), ec);
   std::ofstream out(file_, std::ios::app | std::ios::binary);
@@ -52,9 +40,18 @@ void Analytics::append(const std::string& line) {
     engine_.log().error("analytics: cannot append to " + file_.string());
 }
 
+void RecordedAnalytics::gameStarted(const std::string& level) {
+  records_->analytics.push_back({time_.frameCount, "game_started", level, false, 0});
+}
+
+void RecordedAnalytics::gameFinished(bool completed, int32_t score, const std::string& level,
+                                     const AnalyticsProperties&) {
+  records_->analytics.push_back({time_.frameCount, "game_finished", level, completed, score});
+}
+
 Analytics& analytics(Engine& engine) {
   if (auto* a = engine.service<Analytics>()) return *a;
-  return engine.setService(std::make_shared<Analytics>(engine));
+  return engine.setService(std::make_shared<Analytics>(std::make_shared<AnalyticsFile>(engine)));
 }
 
 }  // namespace tesslar

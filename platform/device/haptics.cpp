@@ -3,12 +3,17 @@
 #include <memory>
 #include <string>
 
+#include "platform/core/text.hpp"
 
 namespace tesslar {
 
 namespace {
 constexpr const char* kPatternNames[kHapticPatternCount] = {"selection", "success", "warning", "failure", "light",
                                                             "medium",    "heavy",   "rigid",   "soft",    "none"};
+
+std::string duration(int64_t milliseconds) {
+  return formatInt(milliseconds) + " ms";
+}
 }  // namespace
 
 const char* hapticName(HapticPattern pattern) {
@@ -36,25 +41,49 @@ std::optional<HapticPattern> hapticPatternOf(int32_t number) {
   return static_cast<HapticPattern>(number);
 }
 
+void DesktopVibrator::pattern(HapticPattern pattern) {
+  log_.info(std::string("haptics: library ") + hapticName(pattern));
+}
+
+void DesktopVibrator::feedback(HapticFeedback call) {
+  log_.info(std::string("haptics: plugin ") + hapticName(call));
+}
+
+void DesktopVibrator::vibrate(int64_t milliseconds) {
+  log_.info("haptics: vibrator " + duration(milliseconds));
+}
+
+void RecordedHaptics::pattern(HapticPattern pattern) {
+  add("library", hapticName(pattern));
+}
+
+void RecordedHaptics::feedback(HapticFeedback call) {
+  add("plugin", hapticName(call));
+}
+
+void RecordedHaptics::vibrate(int64_t milliseconds) {
+  add("vibrator", duration(milliseconds));
+}
+
+void RecordedHaptics::add(const char* service, std::string kind) {
+  records_->haptics.push_back({time_.frameCount, service, std::move(kind)});
+}
+
 void Haptics::playPattern(int32_t number) {
-  if (auto p = hapticPatternOf(number)) emit("library", hapticName(*p));
+  if (auto p = hapticPatternOf(number)) output_->pattern(*p);
 }
 
 void Haptics::plugin(HapticFeedback call) {
-  if (pluginOn_) emit("plugin", hapticName(call));
+  if (pluginOn_) output_->feedback(call);
 }
 
-void Haptics::emit(const char* service, const char* kind) {
-  if (auto* records = recordsFor(engine_, output_)) {
-    records->haptics.push_back({engine_.time().frameCount, service, kind});
-    return;
-  }
-  engine_.log().info(std::string("haptics: ") + service + " " + kind);
+void Haptics::vibrate(int64_t milliseconds) {
+  if (milliseconds > 0) output_->vibrate(milliseconds);
 }
 
 Haptics& haptics(Engine& engine) {
   if (auto* h = engine.service<Haptics>()) return *h;
-  return engine.setService(std::make_shared<Haptics>(engine));
+  return engine.setService(std::make_shared<Haptics>(std::make_shared<DesktopVibrator>(engine.log())));
 }
 
 }  // namespace tesslar

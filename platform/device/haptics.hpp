@@ -1,13 +1,14 @@
 #pragma once
-// Haptic pulses: the haptics library's numbered patterns and the feedback plugin's calls.
-// A run with RunRecords (the runner) records each pulse for the dump; elsewhere a pulse is a log
-// line, which is where a phone build plugs in its vibrator (see DeviceOutput).
+// Haptic pulses: the haptics library's numbered patterns, the feedback plugin's calls and plain
+// vibrations. Game and kit code call the engine's Haptics; where the pulses end up (the log, the
+// run records, a phone's motor) is the HapticsOutput the app installs.
 #include <cstdint>
+#include <memory>
 #include <optional>
-#include <string_view>
+#include <string>
 
 #include "platform/core/engine.hpp"
-#include "platform/device/output.hpp"
+#include "platform/core/records.hpp"
 
 namespace tesslar {
 
@@ -35,9 +36,48 @@ const char* hapticName(HapticPattern pattern);
 const char* hapticName(HapticFeedback call);
 std::optional<HapticPattern> hapticPatternOf(int32_t number);
 
+// Where pulses go. Calls arrive already checked: a known pattern, a positive duration.
+class HapticsOutput {
+ public:
+  virtual ~HapticsOutput() = default;
+  virtual void pattern(HapticPattern pattern) = 0;  // the library
+  virtual void feedback(HapticFeedback call) = 0;   // the plugin
+  virtual void vibrate(int64_t milliseconds) = 0;   // the device's vibrator
+};
+
+// The desktop has no motor: each pulse is a log line, "haptics: library success",
+// "haptics: plugin heavy", "haptics: vibrator 250 ms". The window's backend, and the one an engine
+// gets when the app chose none.
+class DesktopVibrator final : public HapticsOutput {
+ public:
+  explicit DesktopVibrator(Log& log) : log_(log) {}
+  void pattern(HapticPattern pattern) override;
+  void feedback(HapticFeedback call) override;
+  void vibrate(int64_t milliseconds) override;
+
+ private:
+  Log& log_;
+};
+
+// Into the run records for the dump's "haptics": service "library", "plugin" or "vibrator", kind
+// the pattern's name or, for a vibration, its duration ("250 ms").
+class RecordedHaptics final : public HapticsOutput {
+ public:
+  RecordedHaptics(std::shared_ptr<RunRecords> records, const Time& time)
+      : records_(std::move(records)), time_(time) {}
+  void pattern(HapticPattern pattern) override;
+  void feedback(HapticFeedback call) override;
+  void vibrate(int64_t milliseconds) override;
+
+ private:
+  void add(const char* service, std::string kind);
+  std::shared_ptr<RunRecords> records_;
+  const Time& time_;
+};
+
 class Haptics {
  public:
-  explicit Haptics(Engine& engine) : engine_(engine) {}
+  explicit Haptics(std::shared_ptr<HapticsOutput> output) : output_(std::move(output)) {}
 
   // The library: numbers outside 0…9 play nothing.
   void playPattern(int32_t number);
@@ -48,16 +88,17 @@ class Haptics {
   void setPluginOn(bool on) { pluginOn_ = on; }
   void plugin(HapticFeedback call);
 
-  void setOutput(DeviceOutput output) { output_ = output; }
+  // A plain vibration; 0 or less plays nothing.
+  void vibrate(int64_t milliseconds);
+
+  void setOutput(std::shared_ptr<HapticsOutput> output) { output_ = std::move(output); }
 
  private:
-  void emit(const char* service, const char* kind);
-  Engine& engine_;
+  std::shared_ptr<HapticsOutput> output_;
   bool pluginOn_ = true;
-  DeviceOutput output_ = DeviceOutput::Auto;
 };
 
-// The engine's haptics, made on first use.
+// The engine's haptics, made on first use with a DesktopVibrator.
 Haptics& haptics(Engine& engine);
 
 }  // namespace tesslar

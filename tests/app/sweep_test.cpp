@@ -9,7 +9,7 @@
 #include <map>
 #include <set>
 
-#include "app/services.hpp"
+#include "app/session.hpp"
 #include "platform/core/enum_table.hpp"
 #include "platform/io/headless.hpp"
 #include "platform/io/type_groups.hpp"
@@ -39,27 +39,30 @@ CallArg argFor(ArgKind kind, int round) {
 
 TEST(RegistrySweep, EveryKitAndGameComponentLivesAWholeLifeBare) {
   // The groups registered one by one, to learn which types each brought.
-  Registry reg;
   std::map<std::string, std::string> groupOf;
   std::map<std::string, int> perGroup;
-  for (const TypeGroup& g : typeGroups()) {
-    size_t before = reg.types().size();
-    for (auto* registration : g.registrations) registration(reg);
-    for (size_t i = before; i < reg.types().size(); ++i) groupOf[reg.types()[i]->name] = std::string(g.folder);
-    if (swept(g.folder)) perGroup[std::string(g.folder)] = 0;
+  {
+    Registry byGroup;
+    for (const TypeGroup& g : typeGroups()) {
+      size_t before = byGroup.types().size();
+      for (auto* registration : g.registrations) registration(byGroup);
+      for (size_t i = before; i < byGroup.types().size(); ++i)
+        groupOf[byGroup.types()[i]->name] = std::string(g.folder);
+      if (swept(g.folder)) perGroup[std::string(g.folder)] = 0;
+    }
   }
-  reg.seal();
+  ensureAllTypesRegistered();
+  const Registry& reg = Registry::global();
 
   // A project with no scene of its own: scene loads the components ask for are logged and refused.
   fs::path dir = fs::temp_directory_path() / ("tesslar-sweep-" + std::to_string(::getpid()));
   fs::create_directories(dir / "scenes");
   std::ofstream(dir / "project.json") << R"({"name": "sweep", "scenes": ["scenes/empty.scene.json"]})";
   std::ofstream(dir / "scenes/empty.scene.json") << R"({"objects": []})";
-  HeadlessSession session(reg);
-  ASSERT_TRUE(session.open(dir)) << session.diagnostics().format();
-  Engine& engine = session.engine();
-  installEngineSystems(engine);
+  AppSession session;
+  ASSERT_TRUE(session.open(dir, SessionPlan{})) << session.diagnostics().format();
   ASSERT_TRUE(session.start(0));
+  Engine& engine = session.engine();
 
   struct Made {
     Ref<GameObject> object;

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <fstream>
 
-#include "app/services.hpp"
+#include "app/session.hpp"
 #include "app/state_dump.hpp"
 #include "platform/io/type_groups.hpp"
 #include "game/flow/game_manager.hpp"
@@ -45,10 +45,8 @@ fs::path writeProject(const std::string& levelText, const std::function<void(Ord
 
 PuzzleScene::PuzzleScene(const std::string& levelText, const std::function<void(OrderedJson&)>& edit)
     : dir_(writeProject(levelText, edit)) {
-  session_ = std::make_unique<HeadlessSession>();
-  if (!session_->open(dir_)) ADD_FAILURE() << session_->diagnostics().format();
-  engine().setService(std::make_shared<RunRecords>());
-  installEngineSystems(engine());
+  session_ = std::make_unique<AppSession>();
+  if (!session_->open(dir_, {})) ADD_FAILURE() << session_->diagnostics().format();
   if (!session_->start(0)) ADD_FAILURE() << session_->diagnostics().format();
   driver_ = std::make_unique<PuzzleDriver>(engine());
   std::string why;

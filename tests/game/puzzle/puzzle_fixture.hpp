@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "app/level_play.hpp"
+#include "app/session.hpp"
 #include "game/puzzle/ground.hpp"
 #include "game/puzzle/level_scene.hpp"
 #include "game/puzzle/moving_box.hpp"
 #include "game/puzzle/player.hpp"
 #include "game/puzzle/player_body.hpp"
 #include "game/puzzle/player_controller.hpp"
-#include "platform/io/headless.hpp"
 
 namespace puzzletest {
 
@@ -55,7 +55,7 @@ class PuzzleScene {
 
  private:
   std::filesystem::path dir_;
-  std::unique_ptr<tesslar::HeadlessSession> session_;
+  std::unique_ptr<tesslar::AppSession> session_;
   std::unique_ptr<tesslar::PuzzleDriver> driver_;
 };
 

@@ -10,12 +10,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "app/play.hpp"
 #include "app/runner.hpp"
+#include "platform/core/prefs.hpp"
 #include "platform/input/camera.hpp"
 #include "platform/render/window/inspector.hpp"
 #include "platform/render/window/window.hpp"
@@ -74,6 +78,30 @@ class VirtualDisplay : public ::testing::Environment {
 
 [[maybe_unused]] const auto* const kDisplay = ::testing::AddGlobalTestEnvironment(new VirtualDisplay);
 
+// Sets (or, with nullptr, unsets) an environment variable for the scope; the old value comes back.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) saved_ = old;
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (saved_)
+      setenv(name_.c_str(), saved_->c_str(), 1);
+    else
+      unsetenv(name_.c_str());
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::string name_;
+  std::optional<std::string> saved_;
+};
+
 class PlayWindow : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -83,12 +111,13 @@ class PlayWindow : public ::testing::Test {
                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(data);
     fs::create_directories(data);
-    setenv("DISPLAY", VirtualDisplay::display.c_str(), 1);
-    setenv("XDG_DATA_HOME", data.c_str(), 1);  // a fresh preference store, not the user's
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    env.emplace_back(std::make_unique<ScopedEnv>("DISPLAY", VirtualDisplay::display.c_str()));
+    env.emplace_back(std::make_unique<ScopedEnv>("XDG_DATA_HOME", data.c_str()));  // a fresh store
+    env.emplace_back(std::make_unique<ScopedEnv>("SDL_AUDIODRIVER", "dummy"));
     options.projectDir = std::string(TESSLAR_SOURCE_DIR) + "/assets";
   }
   void TearDown() override {
+    env.clear();
     std::error_code ec;
     fs::remove_all(data, ec);
   }
@@ -102,6 +131,7 @@ class PlayWindow : public ::testing::Test {
     return OJ::parse(f);
   }
   fs::path data;
+  std::vector<std::unique_ptr<ScopedEnv>> env;
   PlayOptions options;
   std::ostringstream out, err;
 };
@@ -223,6 +253,14 @@ TEST_P(PlayDrag, ThroughSdlEventsMovesTheCharacterOnLevelOneAndRecordsIt) {
   OJ d = dump();
   EXPECT_LT(d["frame"].get<int>(), 600) << "closing the window quit";
   EXPECT_EQ(d["activeScene"]["name"], "level01");
+  // A player's pulses are log lines and the reports go to the analytics file; the dump has neither.
+  EXPECT_EQ(d["haptics"], OJ::array());
+  EXPECT_EQ(d["analytics"], OJ::array());
+  EXPECT_NE(d["log"].dump().find("haptics: plugin light"), std::string::npos) << "the step's light impact";
+  std::ifstream reports(data / "tesslar" / "analytics.jsonl");
+  std::string report;
+  ASSERT_TRUE(std::getline(reports, report));
+  EXPECT_EQ(OJ::parse(report)["report"], "game_started");
   const OJ* moved = nullptr;
   for (const OJ& o : d["objects"])
     if (o["path"] == path) moved = &o;
@@ -292,19 +330,18 @@ TEST_F(PlayWindow, TheInspectorOverlayDrawsWithoutDisturbingThePlay) {
   EXPECT_EQ(dump()["frame"], 30);
 }
 
-TEST(PlayWithoutDisplay, SaysSoInOneLineAndPointsToTheDemo) {
-  const char* display = std::getenv("DISPLAY");
-  std::string saved = display ? display : "";
-  unsetenv("DISPLAY");
-  unsetenv("WAYLAND_DISPLAY");
+TEST(PlayWithoutDisplay, SaysSoInOneLineAndPointsToTheDemoLeavingNoStore) {
+  ScopedEnv display("DISPLAY", nullptr), wayland("WAYLAND_DISPLAY", nullptr),
+      driver("SDL_VIDEODRIVER", nullptr);
+  const bool hadStore = fs::exists(defaultStorePath());
   PlayOptions options;
   options.projectDir = std::string(TESSLAR_SOURCE_DIR) + "/assets";
   std::ostringstream out, err;
   EXPECT_EQ(runPlay(options, out, err), 1);
-  if (!saved.empty()) setenv("DISPLAY", saved.c_str(), 1);
   const std::string message = err.str();
   EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
   EXPECT_NE(message.find("tesslar demo"), std::string::npos) << message;
+  EXPECT_EQ(fs::exists(defaultStorePath()), hadStore) << "the store is opened only once a window is up";
 }
 
 }  // namespace

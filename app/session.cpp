@@ -1,0 +1,84 @@
+#include "app/session.hpp"
+
+#include <ostream>
+
+#include "platform/core/prefs.hpp"
+#include "platform/device/analytics.hpp"
+#include "platform/device/haptics.hpp"
+#include "platform/input/input.hpp"
+#include "platform/physics/physics.hpp"
+#include "platform/physics/physics2d.hpp"
+#include "platform/render/gui.hpp"
+#include "platform/tween/tween_system.hpp"
+#include "platform/ui/ui_system.hpp"
+
+namespace tesslar {
+
+namespace {
+
+void installDevice(Engine& engine, const SessionPlan& plan, const std::shared_ptr<RunRecords>& records) {
+  std::shared_ptr<HapticsOutput> pulses;
+  std::shared_ptr<AnalyticsOutput> reports;
+  switch (plan.device) {
+    case DeviceBackends::Records:
+      pulses = std::make_shared<RecordedHaptics>(records, engine.time());
+      reports = std::make_shared<RecordedAnalytics>(records, engine.time());
+      break;
+    case DeviceBackends::Desktop:
+      pulses = std::make_shared<DesktopVibrator>(engine.log());
+      reports = std::make_shared<AnalyticsFile>(
+          engine, plan.analyticsFile.empty() ? defaultAnalyticsPath() : plan.analyticsFile);
+      break;
+  }
+  engine.setService(std::make_shared<Haptics>(std::move(pulses)));
+  engine.setService(std::make_shared<Analytics>(std::move(reports)));
+}
+
+// Each system also makes itself on first use, but a fixed order keeps frames repeatable.
+void installEngineSystems(Engine& engine) {
+  // Input first: it takes what the frame's script or window fed in before physics runs.
+  installInput(engine);
+  installPhysics(engine);
+  installPhysics2D(engine);
+  installUi(engine);  // lays out canvases and takes UI presses before colliders
+  installTweens(engine);
+  installGui(engine);  // the draw phase: the immediate-mode GUI pass, then the window (if any)
+}
+
+}  // namespace
+
+Log::Sink printLog(std::ostream& err, bool errorsOnly) {
+  return [&err, errorsOnly](const LogEntry& e) {
+    if (!errorsOnly || e.level == LogLevel::Error)
+      err << "[" << e.frame << "] " << logLevelName(e.level) << ": " << e.text << "\n";
+  };
+}
+
+bool AppSession::open(const std::filesystem::path& dir, SessionPlan plan) {
+  plan_ = std::move(plan);
+  if (!headless_.open(dir)) return false;
+  Engine& e = engine();
+  if (plan_.logSink) e.log().setSink(plan_.logSink);
+  e.setService(records_);
+  installDevice(e, plan_, records_);
+  installEngineSystems(e);
+  if (plan_.seed) e.random().setSeed(*plan_.seed);
+  if (plan_.screen) e.setScreenSize(*plan_.screen);
+  if (plan_.clock) e.setClock(std::make_shared<FixedClock>(*plan_.clock, &e.time().unscaledTime));
+  return true;
+}
+
+void AppSession::openStore() {
+  if (storeOpen_) return;
+  Engine& e = engine();
+  if (plan_.storeFile) e.setPrefs(openSqliteStore(*plan_.storeFile));
+  e.prefs().setErrorHandler([&e](const std::string& m) { e.log().error(m); });
+  storeOpen_ = true;
+}
+
+bool AppSession::start(int sceneIndex) {
+  openStore();
+  return headless_.start(sceneIndex);
+}
+
+}  // namespace tesslar
