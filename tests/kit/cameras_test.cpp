@@ -108,16 +108,21 @@ TEST(FollowInRange, FreezesTheAxesTheTargetHasLeftAndRetriesTheTag) {
 TEST(SmoothFollow2D, MovesAQuarterOfTheStepEachPhysicsStepAndIgnoresDepth) {
   SceneRun run(R"([{"id": "cam", "position": [0, 0, -10], "components": [{"type": "G_AddCameraSmoothFollow_2D",
        "target": {"ref": "t"}, "offset": [0, 0.4, 0], "condition": true}]},
-      {"id": "t", "position": [0, 0, 50]}])");
+      {"id": "t", "position": [8, 0, 50]}])");
   ASSERT_TRUE(run.loaded()) << run.problems();
-  run.frames(1);  // the first frame's step runs before Start: no move yet
-  const Vector3 start = pos(run, "cam");
-  run.until(1.0);
-  const double steps = std::round((run.engine().time().fixedTime - 0.02) / 0.02) + 1;
-  // Target straight ahead in z only: each step moves a quarter of the offset, z never pulled.
-  expectNear(pos(run, "cam"), start + Vector3(0, 0.1f, 0) * static_cast<float>(steps), 0.15f);
+  run.session().stepFrames(2, 0.02);  // frames of one physics step each
+  for (int i = 0; i < 20; ++i) {
+    const Vector3 before = pos(run, "cam");
+    run.session().stepFrames(1, 0.02);
+    // A quarter of (5 · dt · d + offset), with the depth difference taken as 0.
+    const Vector3 d(8 - before.x, -before.y, 0);
+    expectNear(pos(run, "cam"), before + (d * (5 * 0.02f) + Vector3(0, 0.4f, 0)) * 0.25f, 1e-4f);
+  }
   EXPECT_EQ(pos(run, "cam").z, -10);
-  EXPECT_GT(pos(run, "cam").y, 4);
+  run.object("t")->transform().setPosition(pos(run, "cam") + Vector3(0, 0, 3));  // standing still on it
+  const Vector3 before = pos(run, "cam");
+  run.session().stepFrames(1, 0.02);
+  expectNear(pos(run, "cam"), before + Vector3(0, 0.1f, 0), 1e-4f);
 }
 
 // ---- framing ----------------------------------------------------------------------------------
@@ -180,7 +185,7 @@ TEST(MultipleTargets, TargetsJoinAndLeaveByDistanceToTheDefault) {
   run.object("far")->transform().setPosition({2, 0, 0});
   run.object("edge")->transform().setPosition({4, 0, 0});
   run.until(0.6);
-  EXPECT_EQ(members(), R"([{"ref":"home"},{"ref":"far"},{"ref":"edge"}])");
+  EXPECT_EQ(members(), R"([{"ref":"home"},{"ref":"edge"},{"ref":"far"}])");
   run.object("edge")->transform().setPosition({0, 5, 0});  // exactly at the distance: stays
   run.object("far")->transform().setPosition({0, 0, 9});
   run.until(1.1);

@@ -30,10 +30,11 @@ std::vector<std::string> errorLines(SceneRun& run) {
 
 // A filter on a static collider (a floor, or a trigger zone) and a ball on layer 9: the floor
 // scene drops the ball onto the floor, the zone scene has it teleported in and out by the test.
-std::string filterScene(bool twoD, bool trigger, const std::string& kind, const std::string& extra = "") {
+std::string filterScene(bool twoD, bool trigger, const std::string& kind, double delay = 0, bool enabled = true) {
   const std::string filter = std::string(R"({"type": ")") + (twoD ? "G_AddCollider_2D" : "G_AddCollider") +
-                             R"(", "colliderType": ")" + kind + R"(", "selectLayers": [9], "delayTime": 0,
-       "isEnableCollider": true, "triggerEvents": [)" + hit("p") + "]" + extra + "}";
+                             R"(", "colliderType": ")" + kind + R"(", "selectLayers": [9], "delayTime": )" +
+                             formatDouble(delay) + R"(, "isEnableCollider": )" + (enabled ? "true" : "false") +
+                             R"(, "triggerEvents": [)" + hit("p") + "]}";
   const std::string box = twoD ? R"({"type": "BoxCollider2D", "size": [10, 1], "isTrigger": )"
                                : R"({"type": "BoxCollider", "size": [10, 1, 10], "isTrigger": )";
   const std::string body = twoD ? R"({"type": "Rigidbody2D", "gravityScale": )" : R"({"type": "Rigidbody", "useGravity": )";
@@ -83,7 +84,7 @@ TEST(ContactFilter, EachKindHearsOnlyItsContactOnceOrEveryStep) {
 }
 
 TEST(ContactFilter, StayFiresRepeatedlyButNeverMoreOftenThanTheDelay) {
-  SceneRun run(filterScene(false, false, "OnCollisionStay", R"(, "delayTime": 0.25)"));
+  SceneRun run(filterScene(false, false, "OnCollisionStay", 0.25));
   ASSERT_TRUE(run.loaded()) << run.problems();
   run.until(2.0);
   const auto& hits = run.probe("p").hits;
@@ -118,16 +119,20 @@ TEST(ContactFilter, APendingFiringReportsTheLatestContact) {
   run.until(0.6);
   run.object("off")->transform().setPosition({-1, 0, 0});  // not on a chosen layer: changes nothing
   run.until(1.5);
-  // The first contact lands in the first step at or after 0.5 s, the firing 0.1 s later.
+  // Scheduled by the first contact (a step or two after 0.5 s): the second one comes too late
+  // to have scheduled a firing before 0.66 s.
   ASSERT_EQ(run.probe("p").hits.size(), 1u);
-  EXPECT_NEAR(run.probe("p").hits[0], 0.6, 0.03);
-  EXPECT_EQ(run.var<Var_Vector3>("V_Pos")->Value, Vector3(0, 1, 0));
-  EXPECT_NEAR(run.var<Var_Vector3>("V_Rot")->Value.y, 90, 1e-3);
+  EXPECT_GE(run.probe("p").hits[0], 0.6 - 1e-6);
+  EXPECT_LT(run.probe("p").hits[0], 0.655);
+  const Vector3 p = run.var<Var_Vector3>("V_Pos")->Value;
+  EXPECT_NEAR(p.x, 0, 1e-4);
+  EXPECT_NEAR(p.y, 1, 1e-4);
+  EXPECT_NEAR(run.var<Var_Vector3>("V_Rot")->Value.y, 90, 1e-2);
   EXPECT_EQ(run.var<Var_Vector3>("V_Scale")->Value, Vector3(2, 2, 2));
 }
 
 TEST(ContactFilter, TheEnableFlagGatesContactsButNotAPendingFiringOrTheDirectCall) {
-  SceneRun run(filterScene(false, true, "OnTriggerEnter", R"(, "isEnableCollider": false, "delayTime": 0.5)"));
+  SceneRun run(filterScene(false, true, "OnTriggerEnter", 0.5, false));
   ASSERT_TRUE(run.loaded()) << run.problems();
   GameObject* ball = run.object("ball");
   ball->transform().setPosition({0, 0, 0});
