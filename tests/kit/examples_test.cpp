@@ -1,5 +1,5 @@
 // Every project in examples/ runs headless and must match its expected.json: per run, the
-// shared variables (and store entries) at given frames. "prefs": "shared" makes the runs share one
+// shared variables (and store entries, and objects' state) at given frames. "prefs": "shared" makes the runs share one
 // store file, as `tesslar run DIR --prefs FILE` twice would.
 #include <gtest/gtest.h>
 
@@ -53,6 +53,7 @@ TEST_P(Examples, MatchExpectedState) {
   ensureTypes();
   const fs::path dir = fs::path(TESSLAR_SOURCE_DIR) / "examples" / GetParam();
   const json expected = json::parse(std::ifstream(dir / "expected.json"));
+  if (expected.contains("input")) GTEST_SKIP() << "played through an input script: the runner's example test runs it";
   const fs::path store = fs::temp_directory_path() / ("kit-example-" + tesslar::formatInt(getpid()) + ".sqlite");
   fs::remove(store);
   const bool shared = expected.value("prefs", "") == "shared";
@@ -72,6 +73,21 @@ TEST_P(Examples, MatchExpectedState) {
       const json prefs = check.value("prefs", json::object());
       for (const auto& [key, value] : prefs.items())
         EXPECT_EQ(prefValue(s.engine(), key), value) << key << " at frame " << frame;
+      // Objects by scene-file id: "active" in the hierarchy, "position" in the world within 0.01.
+      const json objects = check.value("objects", json::object());
+      for (const auto& [id, want] : objects.items()) {
+        tesslar::GameObject* o = nullptr;
+        for (tesslar::GameObject* c : s.engine().sceneObjects())
+          if (c->fileId() == id) o = c;
+        ASSERT_NE(o, nullptr) << "no object " << id;
+        if (want.contains("active")) {
+          EXPECT_EQ(o->activeInHierarchy(), want["active"].get<bool>()) << id << " at frame " << frame;
+        }
+        if (want.contains("position")) {
+          for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(o->transform().position()[i], want["position"][i].get<float>(), 0.01) << id << " at frame " << frame;
+        }
+      }
     }
   }
   fs::remove(store);
