@@ -42,6 +42,7 @@ TEST_P(Examples, ReachTheirExpectedStateThroughTheRunner) {
       o.projectDir = dir.string();
       o.frames = check["frame"].get<int64_t>();
       o.dumpFile = "-";
+      if (expected.contains("input")) o.inputFile = (dir / expected["input"].get<std::string>()).string();
       // Each check runs from the start; with a shared store every check of a run starts from the
       // store the previous run left, and the run's last check leaves it for the next run.
       if (shared) {
@@ -57,6 +58,21 @@ TEST_P(Examples, ReachTheirExpectedStateThroughTheRunner) {
       for (auto& [k, v] : variables.items())
         EXPECT_EQ(dump["variables"][k], v) << GetParam() << " frame " << *o.frames << " " << k;
       for (auto& [k, v] : prefs.items()) EXPECT_EQ(dump["prefs"][k], v) << GetParam() << " frame " << *o.frames << " " << k;
+      const json objects = check.value("objects", json::object());
+      for (auto& [id, want] : objects.items()) {
+        const json* found = nullptr;
+        for (const json& obj : dump["objects"])
+          if (obj.value("id", "") == id) found = &obj;
+        ASSERT_NE(found, nullptr) << GetParam() << " has no object " << id;
+        if (want.contains("active")) {
+          EXPECT_EQ((*found)["activeInHierarchy"], want["active"]) << GetParam() << " " << id;
+        }
+        if (want.contains("position")) {
+          for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR((*found)["position"][i].get<double>(), want["position"][i].get<double>(), 0.01)
+                << GetParam() << " frame " << *o.frames << " " << id;
+        }
+      }
     }
     if (shared) fs::copy_file(work, store, fs::copy_options::overwrite_existing);
   }

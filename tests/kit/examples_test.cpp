@@ -1,5 +1,5 @@
 // Every project in examples/ runs headless and must match its expected.json: per run, the
-// shared variables (and store entries) at given frames. "prefs": "shared" makes the runs share one
+// shared variables (and store entries, and objects' state) at given frames. "prefs": "shared" makes the runs share one
 // store file, as `tesslar run DIR --prefs FILE` twice would.
 #include <gtest/gtest.h>
 
@@ -58,6 +58,7 @@ json objectValue(tesslar::Engine& e, const std::string& id, const std::string& w
   if (!o) return "no object " + id;
   auto v3 = [](tesslar::Vector3 v) { return json::array({v.x, v.y, v.z}); };
   const tesslar::Transform& t = o->transform();
+  if (what == "active") return o->activeInHierarchy();
   if (what == "position") return v3(t.position());
   if (what == "localPosition") return v3(t.localPosition());
   if (what == "localScale") return v3(t.localScale());
@@ -82,6 +83,7 @@ TEST_P(Examples, MatchExpectedState) {
   ensureTypes();
   const fs::path dir = fs::path(TESSLAR_SOURCE_DIR) / "examples" / GetParam();
   const json expected = json::parse(std::ifstream(dir / "expected.json"));
+  if (expected.contains("input")) GTEST_SKIP() << "played through an input script: the runner's example test runs it";
   const fs::path store = fs::temp_directory_path() / ("kit-example-" + tesslar::formatInt(getpid()) + ".sqlite");
   fs::remove(store);
   const bool shared = expected.value("prefs", "") == "shared";
