@@ -5,6 +5,7 @@
 #include "game/flow/level_debug_control.hpp"
 #include "game/flow/level_loader.hpp"
 #include "game/flow/level_manager.hpp"
+#include "game/screens/flow_hooks.hpp"
 #include "game/screens/game_canvas_control.hpp"
 #include "game/screens/game_over_panel_control.hpp"
 #include "game/screens/gameplay_panel_control.hpp"
@@ -17,6 +18,8 @@ namespace game {
 using namespace tesslar;
 
 void registerGameTypes(Registry& reg) {
+  connectScreensToFlow();
+
   registerEnum<GameManager::GameStates>(reg, "GameManager.GameStates",
                                         {{"gamePause", 0}, {"gameStart", 1}, {"levelCompleted", 2}});
   registerEnum<GameState>(reg, "GameState", {{"LevelStarted", 0}, {"LevelFailed", 1}, {"LevelCompleted", 2}});
