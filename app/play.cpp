@@ -22,7 +22,7 @@
 #include "platform/core/text.hpp"
 #include "platform/io/headless.hpp"
 #include "platform/io/reflect.hpp"
-#include "platform/render/window/window.hpp"
+#include "platform/window/window.hpp"
 
 namespace tesslar {
 

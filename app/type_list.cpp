@@ -4,8 +4,9 @@
 #include "game/register.hpp"
 #include "kit/core/register.hpp"
 #include "kit/values/register.hpp"
+#include "platform/anim/animator.hpp"
 #include "platform/audio/audio.hpp"
-#include "platform/input/register.hpp"
+#include "platform/camera/register.hpp"
 #include "platform/io/platform_types.hpp"
 #include "platform/physics/register.hpp"
 #include "platform/render/render_components.hpp"
@@ -17,8 +18,9 @@ void registerAllTypes(Registry& registry) {
   // Engine layer first: kit and game types name its components in their fields.
   registerCoreTypes(registry);
   registerPhysicsTypes(registry);
-  registerInputTypes(registry);
+  registerCameraTypes(registry);
   registerRenderTypes(registry);
+  registerAnimationTypes(registry);
   registerUiTypes(registry);
   registerAudioTypes(registry);
   Tesslar::registerKitCoreTypes(registry);

@@ -6,6 +6,7 @@
 #include "game/puzzle/player.hpp"
 #include "game/puzzle/player_body.hpp"
 #include "game/puzzle/player_controller.hpp"
+#include "platform/anim/animator.hpp"
 #include "platform/io/reflect.hpp"
 #include "platform/physics/physics.hpp"
 #include "platform/render/render_components.hpp"
