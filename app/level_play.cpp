@@ -6,8 +6,8 @@
 #include "game/puzzle/player.hpp"
 #include "game/puzzle/player_controller.hpp"
 #include "game/screens/game_over_panel_control.hpp"
+#include "platform/camera/camera.hpp"
 #include "platform/core/text.hpp"
-#include "platform/input/camera.hpp"
 #include "platform/input/input.hpp"
 #include "platform/ui/ui.hpp"
 

@@ -18,7 +18,7 @@
 #include "platform/core/prefs.hpp"
 #include "platform/core/text.hpp"
 #include "platform/io/reflect.hpp"
-#include "platform/render/window/window.hpp"
+#include "platform/window/window.hpp"
 
 namespace tesslar {
 

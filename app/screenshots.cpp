@@ -6,7 +6,7 @@
 #include <ostream>
 
 #include "platform/core/text.hpp"
-#include "platform/render/draw/offscreen.hpp"
+#include "platform/draw/offscreen.hpp"
 
 namespace tesslar {
 

@@ -5,13 +5,13 @@
 
 #include <memory>
 
-#include "platform/input/camera.hpp"
-#include "platform/render/draw/geometry.hpp"
-#include "platform/render/draw/gl.hpp"
-#include "platform/render/draw/offscreen.hpp"
-#include "platform/render/draw/offscreen_context.hpp"
-#include "platform/render/draw/shaders.hpp"
-#include "platform/render/draw/text_layout.hpp"
+#include "platform/camera/camera.hpp"
+#include "platform/draw/geometry.hpp"
+#include "platform/draw/gl.hpp"
+#include "platform/draw/offscreen.hpp"
+#include "platform/draw/offscreen_context.hpp"
+#include "platform/draw/shaders.hpp"
+#include "platform/draw/text_layout.hpp"
 #include "platform/render/gui.hpp"
 #include "platform/render/render_components.hpp"
 #include "platform/ui/ui.hpp"

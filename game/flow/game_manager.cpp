@@ -3,8 +3,6 @@
 
 #include "game/flow/constants.hpp"
 #include "game/flow/singleton.hpp"
-#include "game/screens/game_over_panel_control.hpp"
-#include "game/screens/tutorial_panel.hpp"
 #include "platform/core/prefs.hpp"
 #include "platform/core/text.hpp"
 #include "platform/device/analytics.hpp"
@@ -27,7 +25,7 @@ void GameManager::Level_start_actions() {
   gameState = GameStates::gameStart;
   Engine& e = engine();
   analytics(e).gameStarted(formatInt(e.prefs().getInt(Constants::CurrentLevel, 0)));
-  if (TutorialPanel* overlay = TutorialPanel::instance(e)) overlay->DisableTutorialPanel();
+  if (screens.hideTutorial) screens.hideTutorial(e);
 }
 
 void GameManager::Level_complete_actions() {
@@ -41,8 +39,7 @@ void GameManager::Level_complete_actions() {
   sequencer(e)
       .delayedCall(kPanelDelay,
                    [ep] {
-                     if (GameOverPanelControl* panel = GameOverPanelControl::instance(*ep))
-                       panel->EnablePanel(GameState::LevelCompleted, 0);
+                     if (screens.openCompletedPanel) screens.openCompletedPanel(*ep);
                      haptics(*ep).play(HapticPattern::Success);
                    })
       .setRealTime();

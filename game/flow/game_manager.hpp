@@ -1,5 +1,7 @@
 #pragma once
 // The state of the running level: its start, its completion, the reports and the pulses.
+#include <functional>
+
 #include "platform/core/enum_table.hpp"
 #include "platform/core/engine.hpp"
 
@@ -24,6 +26,14 @@ class GameManager final : public tesslar::Component {
   void Level_complete_actions();
 
   static constexpr double kPanelDelay = 1.5;
+
+  // The screens the level's start and end drive. The screens fill these in when the game's types
+  // are registered, so that the flow names none of them; an empty hook is skipped.
+  struct Screens {
+    std::function<void(tesslar::Engine&)> hideTutorial;
+    std::function<void(tesslar::Engine&)> openCompletedPanel;
+  };
+  static inline Screens screens;
 };
 
 }  // namespace game

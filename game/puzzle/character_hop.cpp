@@ -1,8 +1,8 @@
 #include "game/puzzle/character_hop.hpp"
 #include "platform/io/reflect.hpp"
 
+#include "platform/anim/animator.hpp"
 #include "platform/core/text.hpp"
-#include "platform/render/render_components.hpp"
 #include "platform/tween/tween_system.hpp"
 
 namespace game {

@@ -4,9 +4,9 @@
 #include <algorithm>
 
 #include "game/flow/game_manager.hpp"
+#include "platform/camera/camera.hpp"
 #include "platform/core/text.hpp"
 #include "platform/device/haptics.hpp"
-#include "platform/input/camera.hpp"
 #include "platform/input/input.hpp"
 #include "platform/physics/physics.hpp"
 #include "platform/render/render_components.hpp"

@@ -8,12 +8,12 @@
 #include "game/puzzle/ground.hpp"
 #include "game/puzzle/moving_box.hpp"
 #include "game/puzzle/player_body.hpp"
+#include "platform/anim/animator.hpp"
+#include "platform/camera/camera.hpp"
 #include "platform/core/text.hpp"
 #include "platform/device/haptics.hpp"
-#include "platform/input/camera.hpp"
 #include "platform/input/input.hpp"
 #include "platform/physics/physics.hpp"
-#include "platform/render/render_components.hpp"
 
 namespace game {
 

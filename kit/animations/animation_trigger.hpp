@@ -3,6 +3,7 @@
 #include "kit/core/variables.hpp"
 #include "platform/core/game_object.hpp"
 // The one place the kit reaches the animator.
+#include "platform/anim/animator.hpp"
 #include "platform/render/render_components.hpp"
 
 namespace Tesslar::Animations {

@@ -6,7 +6,7 @@
 
 #include "kit/core/variables.hpp"
 #include "platform/core/game_object.hpp"
-#include "platform/input/camera.hpp"
+#include "platform/camera/camera.hpp"
 
 namespace Tesslar::CameraController {
 

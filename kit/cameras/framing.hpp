@@ -8,7 +8,7 @@
 #include "platform/core/enum_table.hpp"
 #include "platform/core/event_list.hpp"
 #include "platform/core/game_object.hpp"
-#include "platform/input/camera.hpp"
+#include "platform/camera/camera.hpp"
 
 namespace Tesslar::CameraController {
 

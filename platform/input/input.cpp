@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/input/camera.hpp"
+#include "platform/camera/camera.hpp"
 #include "platform/physics/physics.hpp"
 #include "platform/physics/physics2d.hpp"
 

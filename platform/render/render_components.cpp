@@ -1,7 +1,5 @@
 #include "platform/render/render_components.hpp"
 
-#include <algorithm>
-
 namespace tesslar {
 
 Color Material::color() const {
@@ -61,21 +59,6 @@ Bounds LineRenderer::bounds() const {
 Bounds SpriteRenderer::bounds() const {
   Vector2 size = sprite ? sprite->pixelSize / (sprite->pixelsPerUnit > 0 ? sprite->pixelsPerUnit : 100.0f) : Vector2{};
   return worldBox(transform(), Bounds({0, 0, 0}, {size.x, size.y, 0}));
-}
-
-void Animator::SetTrigger(const std::string& name) {
-  if (!isSet(name)) triggers.push_back(name);
-  triggerLog.push_back("set " + name);
-  if (onTrigger) onTrigger(*this, name);
-}
-
-void Animator::ResetTrigger(const std::string& name) {
-  triggers.erase(std::remove(triggers.begin(), triggers.end(), name), triggers.end());
-  triggerLog.push_back("reset " + name);
-}
-
-bool Animator::isSet(const std::string& name) const {
-  return std::find(triggers.begin(), triggers.end(), name) != triggers.end();
 }
 
 // The mesh field: a primitive name, or {"name", "vertices", "triangles"}.
@@ -161,12 +144,6 @@ void registerRenderTypes(Registry& reg) {
       .field("fontSize", &TextMesh::fontSize)
       .field("color", &TextMesh::color)
       .field("anchor", &TextMesh::anchor);
-  registerComponent<Animator>(reg, "Animator", "", "Component/Miscellaneous/Animator")
-      .summary("Named triggers; the dump shows the triggers set and every set and reset in order.")
-      .field("triggers", &Animator::triggers).runtime()
-      .field("triggerLog", &Animator::triggerLog).runtime()
-      .method("SetTrigger", &Animator::SetTrigger)
-      .method("ResetTrigger", &Animator::ResetTrigger);
 }
 
 }  // namespace tesslar

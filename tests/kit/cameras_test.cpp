@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "platform/input/camera.hpp"
+#include "platform/camera/camera.hpp"
 #include "tests/kit/kit_scene.hpp"
 
 using namespace kittest;

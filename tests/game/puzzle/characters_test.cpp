@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "game/puzzle/character_hop.hpp"
+#include "platform/anim/animator.hpp"
 #include "platform/core/records.hpp"
 #include "platform/physics/physics.hpp"
-#include "platform/render/render_components.hpp"
 #include "tests/game/puzzle/puzzle_fixture.hpp"
 
 namespace puzzletest {

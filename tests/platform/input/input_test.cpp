@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/input/camera.hpp"
+#include "platform/camera/camera.hpp"
 #include "platform/input/input.hpp"
 #include "platform/physics/physics.hpp"
 #include "platform/physics/physics2d.hpp"

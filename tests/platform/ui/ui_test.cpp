@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/input/camera.hpp"
+#include "platform/camera/camera.hpp"
 #include "platform/physics/physics.hpp"
 #include "platform/tween/tween_system.hpp"
 #include "platform/ui/ui.hpp"

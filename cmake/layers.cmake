@@ -1,0 +1,17 @@
+# tesslar_read_layers(FILE PREFIX): reads a layer list (cmake/layers.txt). Sets PREFIX_COUNT to the
+# number of layers and PREFIX_1 … PREFIX_<count> to each layer's folders, lowest layer first.
+function(tesslar_read_layers file prefix)
+  file(STRINGS "${file}" lines)
+  set(n 0)
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "#.*" "" line "${line}")
+    string(STRIP "${line}" line)
+    if(line STREQUAL "")
+      continue()
+    endif()
+    math(EXPR n "${n} + 1")
+    string(REGEX REPLACE "[ \t]+" ";" folders "${line}")
+    set(${prefix}_${n} "${folders}" PARENT_SCOPE)
+  endforeach()
+  set(${prefix}_COUNT ${n} PARENT_SCOPE)
+endfunction()

@@ -1,0 +1,46 @@
+#pragma once
+// Frames drawn without a display: into an offscreen image (OSMesa), for screenshots and tests.
+#include <filesystem>
+#include <string>
+
+#include "platform/core/engine.hpp"
+#include "platform/draw/image.hpp"
+#include "platform/draw/renderer.hpp"
+
+namespace tesslar {
+
+struct OffscreenOptions {
+  int width = 0, height = 0;  // 0: the engine's logical screen size
+  int samples = 4;            // multisampling; 1 for none
+};
+
+// A multisampled framebuffer (colour and depth) resolved into a plain one for reading back.
+// Needs a current context; the offscreen one is made by OffscreenContext.
+class OffscreenFramebuffer {
+ public:
+  OffscreenFramebuffer() = default;
+  ~OffscreenFramebuffer() { free(); }
+  OffscreenFramebuffer(const OffscreenFramebuffer&) = delete;
+  OffscreenFramebuffer& operator=(const OffscreenFramebuffer&) = delete;
+  bool ensure(int width, int height, int samples, std::string& why);
+  void bindForDrawing();
+  void read(RgbaImage& out);  // rows from the top, every pixel opaque
+
+ private:
+  void free();
+  unsigned draw_ = 0, read_ = 0, drawRb_[2] = {0, 0}, readRb_ = 0;
+  int width_ = 0, height_ = 0, samples_ = 0;
+};
+
+// Draws the engine's current state (the last frame's GUI labels included) and reads it back.
+// False, with the reason, when no offscreen context can be made here.
+bool renderOffscreen(Engine& engine, RgbaImage& out, std::string& why, const OffscreenOptions& options = {});
+
+// The same frame as a PNG file.
+bool writeScreenshot(Engine& engine, const std::filesystem::path& file, std::string& why,
+                     const OffscreenOptions& options = {});
+
+// The statistics of the last offscreen frame.
+FrameStats lastOffscreenStats();
+
+}  // namespace tesslar

@@ -1,9 +1,0 @@
-#pragma once
-#include "platform/core/registry.hpp"
-
-namespace tesslar {
-
-// Cameras.
-void registerInputTypes(Registry& registry);
-
-}  // namespace tesslar

@@ -1,0 +1,348 @@
+// `tesslar play` in a real window on a virtual X display (Xvfb), driven by SDL events.
+#include <SDL.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "app/play.hpp"
+#include "app/runner.hpp"
+#include "platform/camera/camera.hpp"
+#include "platform/core/prefs.hpp"
+#include "platform/window/inspector.hpp"
+#include "platform/window/window.hpp"
+
+namespace tesslar {
+namespace {
+
+namespace fs = std::filesystem;
+using OJ = nlohmann::json;
+
+// An Xvfb server on a free display for the whole suite; skipped cleanly when Xvfb is missing.
+class VirtualDisplay : public ::testing::Environment {
+ public:
+  static inline std::string display;
+  static inline std::string missing;
+  void SetUp() override {
+    const char* xvfb = "/usr/bin/Xvfb";
+    if (access(xvfb, X_OK) != 0) {
+      missing = "Xvfb is not installed (Debian package xvfb)";
+      return;
+    }
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(fds[0]);
+      std::string fd = std::to_string(fds[1]);
+      int devnull = open("/dev/null", O_WRONLY);
+      dup2(devnull, 2);
+      execl(xvfb, "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    // Xvfb writes the display number it took once it accepts clients.
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (number.empty()) {
+      missing = "Xvfb did not start";
+      return;
+    }
+    display = ":" + number;
+  }
+  void TearDown() override {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+[[maybe_unused]] const auto* const kDisplay = ::testing::AddGlobalTestEnvironment(new VirtualDisplay);
+
+// Sets (or, with nullptr, unsets) an environment variable for the scope; the old value comes back.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) saved_ = old;
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (saved_)
+      setenv(name_.c_str(), saved_->c_str(), 1);
+    else
+      unsetenv(name_.c_str());
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::string name_;
+  std::optional<std::string> saved_;
+};
+
+class PlayWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!VirtualDisplay::missing.empty())
+      GTEST_SKIP() << VirtualDisplay::missing << "; the window tests are skipped";
+    data = fs::temp_directory_path() / ("tesslar-play-" + std::to_string(::getpid()) + "-" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(data);
+    fs::create_directories(data);
+    env.emplace_back(std::make_unique<ScopedEnv>("DISPLAY", VirtualDisplay::display.c_str()));
+    env.emplace_back(std::make_unique<ScopedEnv>("XDG_DATA_HOME", data.c_str()));  // a fresh store
+    env.emplace_back(std::make_unique<ScopedEnv>("SDL_AUDIODRIVER", "dummy"));
+    options.projectDir = std::string(TESSLAR_SOURCE_DIR) + "/assets";
+  }
+  void TearDown() override {
+    env.clear();
+    std::error_code ec;
+    fs::remove_all(data, ec);
+  }
+  int play() {
+    out.str("");
+    err.str("");
+    return runPlay(options, out, err);
+  }
+  OJ dump() const {
+    std::ifstream f(options.dumpFile);
+    return OJ::parse(f);
+  }
+  fs::path data;
+  std::vector<std::unique_ptr<ScopedEnv>> env;
+  PlayOptions options;
+  std::ostringstream out, err;
+};
+
+// A press, a move or a release, as the mouse or as one finger of a touch screen makes it.
+enum class Press { Down, Move, Up };
+void push(GameWindow& w, Press what, Vector2 windowPoint, bool touch) {
+  SDL_Event e{};
+  if (touch) {
+    int ww = 1, wh = 1;
+    SDL_GetWindowSize(SDL_GetWindowFromID(w.windowId()), &ww, &wh);
+    e.type = what == Press::Down ? SDL_FINGERDOWN : what == Press::Move ? SDL_FINGERMOTION : SDL_FINGERUP;
+    e.tfinger.touchId = 1;
+    e.tfinger.fingerId = 77;
+    e.tfinger.x = windowPoint.x / static_cast<float>(ww);
+    e.tfinger.y = windowPoint.y / static_cast<float>(wh);
+    e.tfinger.pressure = 1;
+    e.tfinger.windowID = w.windowId();
+  } else if (what == Press::Move) {
+    e.type = SDL_MOUSEMOTION;
+    e.motion.windowID = w.windowId();
+    e.motion.state = SDL_BUTTON_LMASK;
+    e.motion.x = static_cast<Sint32>(windowPoint.x);
+    e.motion.y = static_cast<Sint32>(windowPoint.y);
+  } else {
+    e.type = what == Press::Down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.windowID = w.windowId();
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = what == Press::Down ? SDL_PRESSED : SDL_RELEASED;
+    e.button.clicks = 1;
+    e.button.x = static_cast<Sint32>(windowPoint.x);
+    e.button.y = static_cast<Sint32>(windowPoint.y);
+  }
+  SDL_PushEvent(&e);
+}
+
+Component* componentNamed(GameObject& o, const char* type) {
+  for (auto& c : o.components())
+    if (c->typeInfo() && c->typeInfo()->name == type && !c->markedForDestroy()) return c.get();
+  return nullptr;
+}
+
+// The first character and a neighbouring tile of the other kind with nothing on it.
+bool pickStep(Engine& e, GameObject*& character, Vector3& to) {
+  character = nullptr;
+  std::vector<GameObject*> tiles;
+  for (GameObject* o : e.sceneObjects()) {
+    if (!o->activeInHierarchy()) continue;
+    if (componentNamed(*o, "PlayerController") && o->layer() == 11) character = o;
+    if (componentNamed(*o, "Ground")) tiles.push_back(o);
+  }
+  if (!character) return false;
+  const Vector3 p = character->transform().position();
+  auto kindOf = [](GameObject* t) {
+    Component* g = componentNamed(*t, "Ground");
+    return Inspector::fieldJson(*g, *g->typeInfo()->field("groundType"));
+  };
+  auto flat = [](Vector3 a, Vector3 b) { return Vector2::distance({a.x, a.z}, {b.x, b.z}); };
+  GameObject* under = nullptr;
+  for (GameObject* t : tiles)
+    if (flat(t->transform().position(), p) < 0.3f) under = t;
+  if (!under) return false;
+  for (GameObject* t : tiles) {
+    Vector3 q = t->transform().position();
+    if (std::fabs(flat(q, p) - 1) > 0.05f || kindOf(t) == kindOf(under)) continue;
+    bool blocked = false;
+    for (GameObject* o : e.sceneObjects())
+      if (o->activeInHierarchy() && o != t &&
+          (o->layer() == 8 || o->layer() == 9 || o->layer() == 10 || o->layer() == 12 || o->layer() == 13) &&
+          flat(o->transform().position(), q) < 0.3f)
+        blocked = true;
+    if (!blocked) {
+      to = q;
+      return true;
+    }
+  }
+  return false;
+}
+
+class PlayDrag : public PlayWindow, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PlayDrag, ThroughSdlEventsMovesTheCharacterOnLevelOneAndRecordsIt) {
+  const bool touch = GetParam();
+  options.dumpFile = (data / "dump.json").string();
+  options.recordFile = (data / "input.json").string();
+  GameObject* character = nullptr;
+  Vector3 from, to;
+  std::string path;
+  bool picked = false;
+  int64_t pressAt = -1;
+  options.beforeFrame = [&](Engine& e, GameWindow& w, int64_t frame) {
+    auto windowOf = [&](Vector3 world) {
+      Camera* cam = Camera::main(e);
+      Vector3 s = cam ? cam->worldToScreenPoint(world) : Vector3{};
+      return w.toWindow({s.x, s.y});
+    };
+    if (!picked && frame >= 30 && e.activeScene().name() == "level01") {
+      picked = pickStep(e, character, to);
+      if (!picked) return;
+      from = character->transform().position();
+      path = character->path();
+      pressAt = frame + 1;
+    }
+    if (pressAt < 0) return;
+    const int64_t k = frame - pressAt;
+    if (k == 0) push(w, Press::Down, windowOf(from), touch);
+    if (k >= 1 && k <= 10)
+      push(w, Press::Move, windowOf(Vector3::lerp(from, to, static_cast<float>(k) / 10)), touch);
+    if (k == 20) push(w, Press::Up, windowOf(to), touch);
+    if (k == 60) {
+      SDL_Event quit{};
+      quit.type = SDL_QUIT;
+      SDL_PushEvent(&quit);
+    }
+  };
+  options.frames = 600;  // a safety net: the quit event ends it long before
+  ASSERT_EQ(play(), 0) << err.str();
+  ASSERT_TRUE(picked) << "level 1 has a character with a free neighbouring tile";
+  OJ d = dump();
+  EXPECT_LT(d["frame"].get<int>(), 600) << "closing the window quit";
+  EXPECT_EQ(d["activeScene"]["name"], "level01");
+  // A player's pulses are log lines and the reports go to the analytics file; the dump has neither.
+  EXPECT_EQ(d["haptics"], OJ::array());
+  EXPECT_EQ(d["analytics"], OJ::array());
+  EXPECT_NE(d["log"].dump().find("haptics: plugin light"), std::string::npos) << "the step's light impact";
+  std::ifstream reports(data / "tesslar" / "analytics.jsonl");
+  std::string report;
+  ASSERT_TRUE(std::getline(reports, report));
+  EXPECT_EQ(OJ::parse(report)["report"], "game_started");
+  const OJ* moved = nullptr;
+  for (const OJ& o : d["objects"])
+    if (o["path"] == path) moved = &o;
+  ASSERT_TRUE(moved);
+  Vector3 now{(*moved)["position"][0].get<float>(), (*moved)["position"][1].get<float>(),
+              (*moved)["position"][2].get<float>()};
+  EXPECT_NEAR(now.x, to.x, 0.05f);
+  EXPECT_NEAR(now.z, to.z, 0.05f);
+
+  // The recording is a runner script of what the player did, and replays to the same place.
+  std::ifstream f(options.recordFile);
+  OJ script = OJ::parse(f);
+  std::vector<std::string> kinds;
+  for (const OJ& e : script) {
+    std::string kind = e["type"];
+    if (kind == "touch") kind += " " + e["id"].dump() + " " + e["phase"].get<std::string>();
+    if (kind != "pointer_move" && kind != "touch 0 moved") kinds.push_back(kind);
+  }
+  const std::vector<std::string> expected = touch ? std::vector<std::string>{"touch 0 began", "touch 0 ended"}
+                                                  : std::vector<std::string>{"pointer_down", "pointer_up"};
+  EXPECT_EQ(kinds, expected);
+  EXPECT_NE(out.str().find("replay: tesslar run"), std::string::npos);
+  RunOptions replay;
+  replay.projectDir = options.projectDir;
+  replay.inputFile = options.recordFile;
+  replay.frames = d["frame"].get<int64_t>();
+  replay.dumpFile = (data / "replay.json").string();
+  std::ostringstream rout, rerr;
+  ASSERT_EQ(runProject(replay, rout, rerr), 0) << rerr.str();
+  std::ifstream rf(replay.dumpFile);
+  OJ r = OJ::parse(rf);
+  int found = 0;
+  for (const OJ& o : r["objects"])
+    if (o["path"] == path) {
+      ++found;
+      EXPECT_NEAR(o["position"][0].get<float>(), to.x, 0.05f) << "the replay ends where the player did";
+      EXPECT_NEAR(o["position"][2].get<float>(), to.z, 0.05f);
+    }
+  EXPECT_EQ(found, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(MouseAndTouch, PlayDrag, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "Touch" : "Mouse"; });
+
+TEST_F(PlayWindow, EscapeQuitsAndProgressIsKeptInTheUsersStore) {
+  options.dumpFile = (data / "dump.json").string();
+  options.beforeFrame = [](Engine&, GameWindow&, int64_t frame) {
+    if (frame != 20) return;
+    SDL_Event key{};
+    key.type = SDL_KEYDOWN;
+    key.key.keysym.sym = SDLK_ESCAPE;
+    key.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+    SDL_PushEvent(&key);
+  };
+  options.frames = 600;
+  ASSERT_EQ(play(), 0) << err.str();
+  EXPECT_LE(dump()["frame"].get<int>(), 22);
+  EXPECT_TRUE(fs::exists(data / "tesslar" / "prefs.sqlite")) << "the store under the user's data folder";
+  EXPECT_EQ(dump()["prefs"]["CurrentLevel"], 1) << "a fresh install starts at level 1";
+}
+
+TEST_F(PlayWindow, TheInspectorOverlayDrawsWithoutDisturbingThePlay) {
+  options.inspect = true;
+  options.frames = 30;
+  options.dumpFile = (data / "dump.json").string();
+  ASSERT_EQ(play(), 0) << err.str();
+  EXPECT_EQ(dump()["frame"], 30);
+}
+
+TEST(PlayWithoutDisplay, SaysSoInOneLineAndPointsToTheDemoLeavingNoStore) {
+  ScopedEnv display("DISPLAY", nullptr), wayland("WAYLAND_DISPLAY", nullptr),
+      driver("SDL_VIDEODRIVER", nullptr);
+  const bool hadStore = fs::exists(defaultStorePath());
+  PlayOptions options;
+  options.projectDir = std::string(TESSLAR_SOURCE_DIR) + "/assets";
+  std::ostringstream out, err;
+  EXPECT_EQ(runPlay(options, out, err), 1);
+  const std::string message = err.str();
+  EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+  EXPECT_NE(message.find("tesslar demo"), std::string::npos) << message;
+  EXPECT_EQ(fs::exists(defaultStorePath()), hadStore) << "the store is opened only once a window is up";
+}
+
+}  // namespace
+}  // namespace tesslar
