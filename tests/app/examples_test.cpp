@@ -42,6 +42,7 @@ TEST_P(Examples, ReachTheirExpectedStateThroughTheRunner) {
       o.projectDir = dir.string();
       o.frames = check["frame"].get<int64_t>();
       o.dumpFile = "-";
+      if (run.contains("input")) o.inputFile = (dir / run["input"].get<std::string>()).string();
       // Each check runs from the start; with a shared store every check of a run starts from the
       // store the previous run left, and the run's last check leaves it for the next run.
       if (shared) {
