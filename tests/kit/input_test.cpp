@@ -145,7 +145,7 @@ TEST(TouchAndDrag, TheLimitHoldsBackOnlyAStoreThatWouldHappen) {
     EXPECT_EQ(std::count(marks.begin(), marks.end(), "drag") > 0, c.dragFires);
     EXPECT_EQ(run.var<Var_Vector3>("V3_Pos")->Value == Vector3{}, !c.stored);
     if (std::string(c.store)[0] == '[') {
-      EXPECT_EQ(run.field("g", "G_AddTouchAndDragPointer", "touchWorldPosition")["constantValue"], nlohmann::json::parse("[5, 5, 5]"));
+      EXPECT_EQ(run.field("g", "G_AddTouchAndDragPointer", "touchWorldPosition")["constantValue"], nlohmann::ordered_json::parse("[5, 5, 5]"));
     }
   }
 }
@@ -219,7 +219,7 @@ TEST(TouchOnObjects, AConstantPositionIsLeftAloneAndSoIsTheRotation) {
   ptr.down(Vector3{0, 0, 0});
   run.frames(40);
   EXPECT_EQ(run.probe("p").marks, (std::vector<std::string>{"touch"}));
-  EXPECT_EQ(run.field("g", "G_AddTouchOnObjects", "touchWorldPosition")["constantValue"], nlohmann::json::parse("[7, 7, 7]"));
+  EXPECT_EQ(run.field("g", "G_AddTouchOnObjects", "touchWorldPosition")["constantValue"], nlohmann::ordered_json::parse("[7, 7, 7]"));
   EXPECT_EQ(run.var<Var_Vector3>("V3_Rot")->Value, Vector3{});
 }
 
@@ -240,7 +240,7 @@ std::string touch2dScene(bool camera) {
 TEST(TouchOnObjects2D, TheColliderAtThePointDecidesAndAConstantStoreIsWritten) {
   SceneRun run(touch2dScene(true));
   ASSERT_TRUE(run.loaded()) << run.problems();
-  EXPECT_EQ(run.field("g", "G_AddTouchOnObjects_2D", "selectedLayers"), nlohmann::json::parse("[3, 8]"));
+  EXPECT_EQ(run.field("g", "G_AddTouchOnObjects_2D", "selectedLayers"), nlohmann::ordered_json::parse("[3, 8]"));
   Pointer ptr(run);
   ptr.down(Vector3{2.1f, 0.2f, 0});  // covered by a layer that is not selected
   ptr.up(Vector3{2.1f, 0.2f, 0});

@@ -115,7 +115,7 @@ TEST(DisplayText, IntegerDisplaysLinearCounterAndTheMeshsFirstNumber) {
   EXPECT_EQ(run.field("mesh2", "UI_AddDisplayIntegerTextMesh", "lastValue"), 0);
   run.call("i", "UI_AddDisplayIntegerText", "OnTriggerDisplayText");
   EXPECT_EQ(text(run, "t"), " -42 pts");
-  run.call("mesh", "UI_AddDisplayIntegerTextMesh", "OnTriggerSetTargetIntegerValue", tesslar::CallArg(int32_t{3}));
+  run.call("mesh", "UI_AddDisplayIntegerTextMesh", "OnTriggerSetTargetIntegerValue", tesslar::CallArg{int32_t{3}});
   EXPECT_EQ(run.var<Var_Integer>("I_V")->Value, 3);
   EXPECT_EQ(run.get<tesslar::TextMesh>("m")->text, "120") << "setting does not display";
   // A counting time of 0 jumps to the end.
@@ -189,14 +189,14 @@ TEST(ProgressOnTrigger, StopsOneStepPastItsRatioNeverEmptiesAndFiresOnceWhenFull
   ASSERT_TRUE(run.loaded()) << run.problems();
   run.frames(10);
   EXPECT_EQ(fill(run, "img"), 0) << "does not start by itself";
-  run.call("b", "UI_AddProgressOnTrigger", "OnTriggerEnableProgressbar", tesslar::CallArg(true));
+  run.call("b", "UI_AddProgressOnTrigger", "OnTriggerEnableProgressbar", tesslar::CallArg{true});
   run.frames(60);
   EXPECT_GT(fill(run, "img"), 0.3f);
   EXPECT_LT(fill(run, "img"), 0.3f + 1.5f / 60);
-  run.call("b", "UI_AddProgressOnTrigger", "OnTriggerSetCurrentProgressValue", tesslar::CallArg(int32_t{1}));
+  run.call("b", "UI_AddProgressOnTrigger", "OnTriggerSetCurrentProgressValue", tesslar::CallArg{int32_t{1}});
   run.frames(10);
   EXPECT_GT(fill(run, "img"), 0.3f) << "a lower target does not empty it";
-  run.call("b", "UI_AddProgressOnTrigger", "OnTriggerSetCurrentProgressValueIncrement", tesslar::CallArg(int32_t{9}));
+  run.call("b", "UI_AddProgressOnTrigger", "OnTriggerSetCurrentProgressValueIncrement", tesslar::CallArg{int32_t{9}});
   EXPECT_EQ(run.var<Var_Integer>("I_C")->Value, 10);
   run.until(run.now() + 2);
   EXPECT_EQ(fill(run, "img"), 1);
@@ -213,9 +213,9 @@ TEST(ProgressBars, AZeroMaximumOrTimeNeverGivesNaN) {
     {"id": "val", "components": [{"type": "UI_AddProgressbarValue", "progressImage": {"ref": "c", "component": "Image"},
       "progressSmooth": 1, "maxProgressValue": 0, "curentProgressValue": 0}]}])");
   ASSERT_TRUE(run.loaded()) << run.problems();
-  run.call("on", "UI_AddProgressOnTrigger", "OnTriggerEnableProgressbar", tesslar::CallArg(true));
+  run.call("on", "UI_AddProgressOnTrigger", "OnTriggerEnableProgressbar", tesslar::CallArg{true});
   run.call("tm", "UI_AddProgressbarTimer", "OnTriggerEnableProgressbarTimer");
-  run.call("val", "UI_AddProgressbarValue", "OnTriggerEnableProgressbar", tesslar::CallArg(true));
+  run.call("val", "UI_AddProgressbarValue", "OnTriggerEnableProgressbar", tesslar::CallArg{true});
   run.engine().time().timeScale = 0;  // no time passes: 0 ÷ 0 would be NaN
   run.frames(3);
   for (const char* id : {"a", "b", "c"}) EXPECT_TRUE(std::isfinite(fill(run, id))) << id;
@@ -250,7 +250,7 @@ TEST(ProgressbarValue, ClearsItsValueOnEnableEasesWithoutOvershootAndRepeatsWhil
   ASSERT_TRUE(run.loaded()) << run.problems();
   EXPECT_EQ(run.var<Var_Float>("F_C")->Value, 0);
   run.var<Var_Float>("F_C")->Value = 5;
-  run.call("b", "UI_AddProgressbarValue", "OnTriggerEnableProgressbar", tesslar::CallArg(true));
+  run.call("b", "UI_AddProgressbarValue", "OnTriggerEnableProgressbar", tesslar::CallArg{true});
   float last = 0;
   for (int i = 0; i < 120; ++i) {
     run.frames(1);
