@@ -42,7 +42,9 @@ TEST_P(Examples, ReachTheirExpectedStateThroughTheRunner) {
       o.projectDir = dir.string();
       o.frames = check["frame"].get<int64_t>();
       o.dumpFile = "-";
+      // An input script for every run, or for one run.
       if (expected.contains("input")) o.inputFile = (dir / expected["input"].get<std::string>()).string();
+      if (run.contains("input")) o.inputFile = (dir / run["input"].get<std::string>()).string();
       // Each check runs from the start; with a shared store every check of a run starts from the
       // store the previous run left, and the run's last check leaves it for the next run.
       if (shared) {

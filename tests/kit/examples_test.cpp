@@ -90,6 +90,8 @@ TEST_P(Examples, MatchExpectedState) {
   int runIndex = 0;
   for (const json& run : expected.at("runs")) {
     SCOPED_TRACE("run " + tesslar::formatInt(runIndex++));
+    // A run driven by an input script goes through the command's runner (tests/app).
+    if (run.contains("input")) continue;
     tesslar::HeadlessSession s;
     if (shared) s.engine().setPrefs(tesslar::openSqliteStore(store));
     ASSERT_TRUE(s.open(dir) && s.start(0)) << s.diagnostics().format();
