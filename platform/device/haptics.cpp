@@ -10,10 +10,6 @@ namespace tesslar {
 namespace {
 constexpr const char* kPatternNames[kHapticPatternCount] = {"selection", "success", "warning", "failure", "light",
                                                             "medium",    "heavy",   "rigid",   "soft",    "none"};
-
-std::string duration(int64_t milliseconds) {
-  return formatInt(milliseconds) + " ms";
-}
 }  // namespace
 
 const char* hapticName(HapticPattern pattern) {
@@ -49,9 +45,7 @@ void DesktopVibrator::feedback(HapticFeedback call) {
   log_.info(std::string("haptics: plugin ") + hapticName(call));
 }
 
-void DesktopVibrator::vibrate(int64_t milliseconds) {
-  log_.info("haptics: vibrator " + duration(milliseconds));
-}
+void DesktopVibrator::vibrator(const std::string& call) { log_.info("haptics: vibrator " + call); }
 
 void RecordedHaptics::pattern(HapticPattern pattern) {
   add("library", hapticName(pattern));
@@ -61,9 +55,7 @@ void RecordedHaptics::feedback(HapticFeedback call) {
   add("plugin", hapticName(call));
 }
 
-void RecordedHaptics::vibrate(int64_t milliseconds) {
-  add("vibrator", duration(milliseconds));
-}
+void RecordedHaptics::vibrator(const std::string& call) { add("vibrator", call); }
 
 void RecordedHaptics::add(const char* service, std::string kind) {
   records_->haptics.push_back({time_.frameCount, service, std::move(kind)});
@@ -78,7 +70,7 @@ void Haptics::plugin(HapticFeedback call) {
 }
 
 void Haptics::vibrate(int64_t milliseconds) {
-  if (milliseconds > 0) output_->vibrate(milliseconds);
+  if (milliseconds > 0) output_->vibrator("vibrate " + formatInt(milliseconds));
 }
 
 Haptics& haptics(Engine& engine) {

@@ -42,32 +42,34 @@ class HapticsOutput {
   virtual ~HapticsOutput() = default;
   virtual void pattern(HapticPattern pattern) = 0;  // the library
   virtual void feedback(HapticFeedback call) = 0;   // the plugin
-  virtual void vibrate(int64_t milliseconds) = 0;   // the device's vibrator
+  // The device's vibrator service, by its call: "vibrate 250", "vibrate [0 100 50] repeat -1",
+  // "cancel".
+  virtual void vibrator(const std::string& call) = 0;
 };
 
 // The desktop has no motor: each pulse is a log line, "haptics: library success",
-// "haptics: plugin heavy", "haptics: vibrator 250 ms". The window's backend, and the one an engine
+// "haptics: plugin heavy", "haptics: vibrator vibrate 250". The window's backend, and the one an engine
 // gets when the app chose none.
 class DesktopVibrator final : public HapticsOutput {
  public:
   explicit DesktopVibrator(Log& log) : log_(log) {}
   void pattern(HapticPattern pattern) override;
   void feedback(HapticFeedback call) override;
-  void vibrate(int64_t milliseconds) override;
+  void vibrator(const std::string& call) override;
 
  private:
   Log& log_;
 };
 
 // Into the run records for the dump's "haptics": service "library", "plugin" or "vibrator", kind
-// the pattern's name or, for a vibration, its duration ("250 ms").
+// the pattern's name or the vibrator's call ("vibrate 250").
 class RecordedHaptics final : public HapticsOutput {
  public:
   RecordedHaptics(std::shared_ptr<RunRecords> records, const Time& time)
       : records_(std::move(records)), time_(time) {}
   void pattern(HapticPattern pattern) override;
   void feedback(HapticFeedback call) override;
-  void vibrate(int64_t milliseconds) override;
+  void vibrator(const std::string& call) override;
 
  private:
   void add(const char* service, std::string kind);
@@ -90,6 +92,8 @@ class Haptics {
 
   // A plain vibration; 0 or less plays nothing.
   void vibrate(int64_t milliseconds);
+  // Any call of the device's vibrator service, passed on as it is.
+  void vibrator(const std::string& call) { output_->vibrator(call); }
 
   void setOutput(std::shared_ptr<HapticsOutput> output) { output_ = std::move(output); }
 

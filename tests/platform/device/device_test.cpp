@@ -47,8 +47,8 @@ TEST(Haptics, LibraryNumbersPluginCallsWhileItsFlagIsOnAndPositiveVibrations) {
   h.vibrate(0);
   h.vibrate(-5);
   h.vibrate(5000000000);
-  EXPECT_EQ(kinds(*records), (std::vector<std::string>{"plugin heavy", "vibrator 40 ms", "plugin vibrate",
-                                                       "vibrator 5000000000 ms"}));
+  EXPECT_EQ(kinds(*records), (std::vector<std::string>{"plugin heavy", "vibrator vibrate 40", "plugin vibrate",
+                                                       "vibrator vibrate 5000000000"}));
   EXPECT_EQ(records->haptics[0].frame, 1);
   EXPECT_TRUE(engine.log().entries().empty());
 }
@@ -61,7 +61,7 @@ TEST(Haptics, TheDesktopVibratorIsALogLineAndWhatAnEngineGetsUnasked) {
   std::vector<std::string> lines;
   for (auto& e : engine.log().entries()) lines.push_back(e.text);
   EXPECT_EQ(lines, (std::vector<std::string>{"haptics: library success", "haptics: plugin light",
-                                             "haptics: vibrator 250 ms"}));
+                                             "haptics: vibrator vibrate 250"}));
 }
 
 TEST(Analytics, RecordedReportsCarryTheFrame) {
