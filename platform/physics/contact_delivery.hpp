@@ -109,13 +109,26 @@ class ContactDelivery {
       collision.relativeVelocity = selfIsA ? p.velocityB - p.velocityA : p.velocityA - p.velocityB;
     }
     Ref<Collider> otherRef(&other);
-    const int k = static_cast<int>(kind);
     forEachListener(targets, otherRef, [&](Component& c) {
-      if (trigger)
-        (c.*Side::kCalls.trigger[k])(other);
-      else
-        (c.*Side::kCalls.collision[k])(collision);
+      switch (kind) {
+        case ContactKind::Enter:
+          return hear<ContactKind::Enter>(c, trigger, other, collision);
+        case ContactKind::Stay:
+          return hear<ContactKind::Stay>(c, trigger, other, collision);
+        case ContactKind::Exit:
+          return hear<ContactKind::Exit>(c, trigger, other, collision);
+      }
     });
+  }
+
+  // The kind fixed at compile time, so that each call is a plain virtual call.
+  template <ContactKind K>
+  static void hear(Component& c, bool trigger, Collider& other, const Collision& collision) {
+    constexpr int k = static_cast<int>(K);
+    if (trigger)
+      (c.*Side::kCalls.trigger[k])(other);
+    else
+      (c.*Side::kCalls.collision[k])(collision);
   }
 
   Tracker tracker_;

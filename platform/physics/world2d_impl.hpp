@@ -105,7 +105,8 @@ struct World2DImpl : b2ContactFilter, WorldEntries<World2DImpl, Collider2DEntry,
   void removeBody(Rigidbody2D& rb);
   Rigidbody2D* findBodyFor(const Collider2D& c) const;
   void unplace(Collider2DEntry& e);
-  static Collider2DFields fieldsOf(const Collider2D& c);
+  // Inline, as the other marked so below: every sync calls them per entry (world2d_bodies.cpp).
+  inline static Collider2DFields fieldsOf(const Collider2D& c);
   // The collider's centre and angle in the world.
   static void worldPose(const Collider2DEntry& e, Vector2& centre, float& angle);
   void place(Collider2DEntry& e);
@@ -124,7 +125,7 @@ struct World2DImpl : b2ContactFilter, WorldEntries<World2DImpl, Collider2DEntry,
   // ---- sync and the step's results ------------------------------------------------------
 
   void sync(bool full);
-  void teleportBody(Body2DEntry& b);
+  inline void teleportBody(Body2DEntry& b);
   void moved(Collider2DEntry& c);
 
   // Before the step: velocities for the reports; frozen axes stop.

@@ -153,7 +153,8 @@ struct WorldImpl : btOverlapFilterCallback, WorldEntries<WorldImpl, ColliderEntr
   Rigidbody* findBodyFor(const Collider& c) const;
   void forget(btCollisionObject* o);
   void unplace(ColliderEntry& e);
-  static ColliderFields fieldsOf(const Collider& c);
+  // Inline, as the others marked so below: every sync calls them per entry (world3d_bodies.cpp).
+  inline static ColliderFields fieldsOf(const Collider& c);
   static ShapeForm formOf(Collider::Shape kind, const ColliderFields& raw, Vector3 scale);
   static std::unique_ptr<btCollisionShape> makeShape(const ShapeForm& s);
   // The collider's own frame in the world: its object's pose moved by the scaled centre.
@@ -210,10 +211,10 @@ struct WorldImpl : btOverlapFilterCallback, WorldEntries<WorldImpl, ColliderEntr
   bool watchValid = false;
   bool anyMoved() const;
   void rebuildWatch();
-  void syncVelocity(BodyEntry& b);
+  inline void syncVelocity(BodyEntry& b);
   void syncVelocities();
   void moved(ColliderEntry& c);
-  void teleportBody(BodyEntry& b);
+  inline void teleportBody(BodyEntry& b);
   // The body after a query-time sync, or nullptr if it is not in the world.
   BodyEntry* built(Rigidbody& rb);
   // The step's poses and velocities into the transforms and components.
