@@ -13,7 +13,9 @@ namespace tesslar {
 namespace nav_detail {
 
 namespace {
-constexpr float kArrive = 0.05f;       // this close to its path's end an agent has arrived
+// This close to its path's end (a quarter of its radius, at least 5 cm) an agent has arrived: the
+// crowd's avoidance creeps the last few centimetres beside a wall.
+float arriveWithin(const NavMeshAgent& a) { return std::max(0.05f, a.radius * 0.25f); }
 constexpr float kMoved = 1e-4f;        // a transform moved further than this was moved by someone else
 constexpr int kMaxCorners = 256;
 constexpr int kFirstCapacity = 64;
@@ -306,7 +308,7 @@ struct WorldImpl {
       }
       if (ag.targetState != DT_CROWDAGENT_TARGET_VALID) continue;
       updateCorners(a, ag);
-      if (a.remainingDistance <= kArrive) {
+      if (a.remainingDistance <= arriveWithin(a)) {
         crowd->resetMoveTarget(a.slot_.index);
         clearPath(a, true);
       } else if (a.remainingDistance <= a.stoppingDistance) {
