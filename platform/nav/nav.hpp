@@ -20,6 +20,10 @@ struct WorldImpl;
 // The agent's place in the crowd; a copy of the component starts outside it.
 struct Slot {
   int index = -1;
+  // The corridor the corners were last pulled along: the same one keeps them, with a new start.
+  int pathCount = -1;
+  uint64_t firstPoly = 0, lastPoly = 0;
+  Vector3 target;
   Slot() = default;
   Slot(const Slot&) {}
   Slot& operator=(const Slot&) { return *this; }

@@ -234,6 +234,7 @@ struct WorldImpl {
     put(p, end);
     if (!crowd->requestMoveTarget(a.slot_.index, ref, p)) return false;
     a.destination = target;
+    a.slot_.pathCount = -1;
     a.hasPath = true;
     a.holding_ = false;
     a.arrived_ = false;
@@ -257,6 +258,28 @@ struct WorldImpl {
     float start[3], end[3];
     dtVcopy(start, ag.npos);
     dtVcopy(end, ag.corridor.getTarget());
+    nav_detail::Slot& slot = a.slot_;
+    const int count = ag.corridor.getPathCount();
+    const uint64_t first = count > 0 ? ag.corridor.getPath()[0] : 0, last = count > 0 ? ag.corridor.getPath()[count - 1] : 0;
+    if (count == slot.pathCount && first == slot.firstPoly && last == slot.lastPoly && get(end) == slot.target &&
+        a.corners.size() >= 2) {
+      // Pulling the string again costs more than the crowd's own step; within one polygon the
+      // turns ahead stay, only the start moves.
+      a.corners[0] = get(start);
+    } else {
+      pull(a, start, end);
+      slot.pathCount = count;
+      slot.firstPoly = first;
+      slot.lastPoly = last;
+      slot.target = get(end);
+    }
+    float len = 0;
+    for (size_t i = 1; i < a.corners.size(); ++i) len += Vector3::distance(a.corners[i - 1], a.corners[i]);
+    a.remainingDistance = len;
+  }
+
+  void pull(NavMeshAgent& a, const float* start, const float* end) {
+    const dtCrowdAgent& ag = *crowd->getAgent(a.slot_.index);
     int n = 0;
     if (dtStatusFailed(query->findStraightPath(start, end, ag.corridor.getPath(), ag.corridor.getPathCount(),
                                                straight.data(), nullptr, nullptr, &n, kMaxCorners)) ||
@@ -266,9 +289,6 @@ struct WorldImpl {
       a.corners.resize(static_cast<size_t>(n));
       for (int i = 0; i < n; ++i) a.corners[static_cast<size_t>(i)] = get(&straight[static_cast<size_t>(i) * 3]);
     }
-    float len = 0;
-    for (size_t i = 1; i < a.corners.size(); ++i) len += Vector3::distance(a.corners[i - 1], a.corners[i]);
-    a.remainingDistance = len;
   }
 
   void update(float dt) {
