@@ -152,7 +152,8 @@ TEST(CarEngine, ThePathIsSetOnceAndBuiltOnEnableAndTheLaunchGoesAlongTheBody) {
   const std::string paths = R"({"id": "p1", "components": [{"type": "G_Add_AiCar_RegisterAsPath"}],
        "children": [{"name": "a", "children": [{"name": "a1"}]}, {"name": "off", "active": false}, {"name": "b"}]},
       {"id": "p2", "children": [{"name": "x"}]})";
-  SceneRun run("[" + kGround + "," + car({0, 1, 0}, 90, false, "") + "," + paths + "]");
+  SceneRun run("[" + kGround + "," + car({0, 1, 0}, 90, false, R"(, "maxMotorTorque": 300, "maxBreakTorque": 50)") + "," +
+               paths + "]");
   ASSERT_TRUE(run.loaded()) << run.problems();
   auto* e = run.get<G_Add_AiCar_Engine>("car");
   EXPECT_EQ(e->visualPath.get(), &run.object("p1")->transform()) << "registered by the path";
@@ -165,11 +166,19 @@ TEST(CarEngine, ThePathIsSetOnceAndBuiltOnEnableAndTheLaunchGoesAlongTheBody) {
   std::vector<std::string> names;
   for (auto& n : e->nodes) names.push_back(n->gameObject().name());
   EXPECT_EQ(names, (std::vector<std::string>{"a", "a1", "b"}));
+  run.frames(3);
+  auto* fr = run.get<tesslar::WheelCollider>("wcFR");
+  auto* br = run.get<tesslar::WheelCollider>("wcBR");
+  EXPECT_EQ(fr->motorTorque, 0) << "the move flag gates the motor";
+  EXPECT_EQ(fr->brakeTorque, 0) << "the front wheels never brake";
+  EXPECT_EQ(br->brakeTorque, 50);
   run.call("car", "G_Add_AiCar_Engine", "OnTriggerActivateMove", tesslar::CallArg{true});
   run.frames(1);
   auto* rb = run.get<tesslar::Rigidbody>("car");
   EXPECT_NEAR(rb->velocity.x, 10, 0.5f);
   EXPECT_NEAR(rb->velocity.z, 0, 0.5f);
+  run.frames(2);
+  EXPECT_EQ(fr->motorTorque, 300);
 }
 
 TEST(CarWheelController, BrakesUntilActivatedThenDrivesFromTheAxes) {
