@@ -6,6 +6,7 @@
 #include "platform/device/analytics.hpp"
 #include "platform/device/haptics.hpp"
 #include "platform/input/input.hpp"
+#include "platform/nav/nav.hpp"
 #include "platform/physics/physics.hpp"
 #include "platform/physics/physics2d.hpp"
 #include "platform/render/gui.hpp"
@@ -41,6 +42,7 @@ void installEngineSystems(Engine& engine) {
   installPhysics(engine);
   installPhysics2D(engine);
   installUi(engine);  // lays out canvases and takes UI presses before colliders
+  installNavigation(engine);  // moves the agents after Update, before the tweens
   installTweens(engine);
   installGui(engine);  // the draw phase: the immediate-mode GUI pass, then the window (if any)
 }

@@ -5,7 +5,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libsqlite3-dev libcli11-dev
-  libbullet-dev libbox2d-dev libtweeny-dev
+  libbullet-dev libbox2d-dev libtweeny-dev librecast-dev
   libsdl2-dev libosmesa6-dev libstb-dev fonts-dejavu-core libimgui-dev xvfb
   clang libclang-rt-14-dev
 )

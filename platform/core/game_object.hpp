@@ -161,6 +161,9 @@ class Component : public Object {
   virtual void LateUpdate() {}
   virtual void OnDisable() {}
   virtual void OnDestroy() {}
+  // A scene file's components, once all of its objects are made and before any of them wakes
+  // (a navigation mesh bakes here, so that every object already stands on it when enabled).
+  virtual void OnSceneBuilt() {}
   // Contacts, delivered after each physics step.
   virtual void OnCollisionEnter(const Collision&) {}
   virtual void OnCollisionStay(const Collision&) {}

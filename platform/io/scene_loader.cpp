@@ -614,8 +614,14 @@ class SceneBuild : public LoadContext {
       return false;
     }
     for (auto& [key, root] : newTemplates_) cache_->templates[key] = Ref<GameObject>(root);
+    for (GameObject* o : roots_) sceneBuilt(*o);
     for (GameObject* o : roots_) engine_.finishConstruction(*o);
     return true;
+  }
+
+  static void sceneBuilt(GameObject& o) {
+    for (size_t i = 0; i < o.components().size(); ++i) o.components()[i]->OnSceneBuilt();
+    for (Transform* t : o.transform().children()) sceneBuilt(t->gameObject());
   }
 
   void discardAll() {

@@ -25,9 +25,28 @@ Bounds MeshData::localBounds() const {
     if (name == "Cylinder" || name == "Capsule") return Bounds({0, 0, 0}, {1, 2, 1});
     return Bounds({0, 0, 0}, {1, 1, 1});
   }
+  if (vertices.empty()) return Bounds({0, 0, 0}, {0, 0, 0});
   Bounds b(vertices.front(), {0, 0, 0});
   for (Vector3 v : vertices) b.encapsulate(v);
   return b;
+}
+
+void MeshData::recalculateNormals() {
+  const size_t n = vertices.size();
+  normals.assign(n, Vector3::zero());
+  for (size_t i = 0; i + 2 < triangles.size(); i += 3) {
+    int32_t a = triangles[i], b = triangles[i + 1], c = triangles[i + 2];
+    if (a < 0 || b < 0 || c < 0 || static_cast<size_t>(a) >= n || static_cast<size_t>(b) >= n ||
+        static_cast<size_t>(c) >= n)
+      continue;
+    Vector3 face = Vector3::cross(vertices[static_cast<size_t>(b)] - vertices[static_cast<size_t>(a)],
+                                  vertices[static_cast<size_t>(c)] - vertices[static_cast<size_t>(a)]);
+    for (int32_t k : {a, b, c}) normals[static_cast<size_t>(k)] += face;
+  }
+  for (Vector3& v : normals) {
+    Vector3 u = v.normalized();
+    v = u == Vector3::zero() ? Vector3::up() : u;
+  }
 }
 
 namespace {
@@ -83,6 +102,7 @@ struct FieldTraits<MeshData> {
     }
     MeshData m;
     m.name = "Mesh";
+    m.built = true;
     if (const json::Node* name = n.find("name")) FieldTraits<std::string>::load(m.name, *name, c, i);
     if (const json::Node* verts = n.find("vertices")) FieldTraits<std::vector<Vector3>>::load(m.vertices, *verts, c, i);
     if (const json::Node* tris = n.find("triangles")) FieldTraits<std::vector<int32_t>>::load(m.triangles, *tris, c, i);

@@ -49,8 +49,25 @@ struct MeshData {
   std::string name = "Cube";
   std::vector<Vector3> vertices;
   std::vector<int32_t> triangles;
-  bool isPrimitive() const { return vertices.empty(); }
+  std::vector<Vector3> normals = {};  // one per vertex once recalculated
+  bool built = false;            // made in code: empty means nothing to draw, not a primitive
+  bool isPrimitive() const { return !built && vertices.empty(); }
   Bounds localBounds() const;
+  // An empty mesh built in code, as a component starts one it fills every frame.
+  static MeshData empty(std::string name) {
+    MeshData m;
+    m.name = std::move(name);
+    m.built = true;
+    return m;
+  }
+  void clear() {
+    vertices.clear();
+    triangles.clear();
+    normals.clear();
+    built = true;
+  }
+  // Each vertex's normal: the normalised sum of its triangles' faces, cross(b − a, c − a).
+  void recalculateNormals();
 };
 
 class MeshFilter : public Component {
