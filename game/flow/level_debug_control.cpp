@@ -33,6 +33,10 @@ std::optional<int32_t> parseLevelNumber(std::string_view text) {
   return static_cast<int32_t>(value);
 }
 
+void LevelDebugControl::Awake() {
+  if (GameObject* button = toggleButton.get()) button->setActive(permitDebugging);
+}
+
 void LevelDebugControl::OnPanelActivateButtonPressed() {
   if (!permitDebugging) return;
   if (GameObject* panel = bottomPanel.get()) panel->setActive(!panel->activeSelf());
@@ -58,6 +62,7 @@ TESSLAR_TYPES(game_flow_level_debug_control) {
       .field("permitDebugging", &LevelDebugControl::permitDebugging)
       .field("levelInput", &LevelDebugControl::levelInput)
       .field("bottomPanel", &LevelDebugControl::bottomPanel)
+      .field("toggleButton", &LevelDebugControl::toggleButton)
       .method("OnPanelActivateButtonPressed", &LevelDebugControl::OnPanelActivateButtonPressed)
       .method("OnLevelLoadButtonPressed", &LevelDebugControl::OnLevelLoadButtonPressed)
       .method("OnLoadColorBackground", &LevelDebugControl::OnLoadColorBackground)

@@ -14,6 +14,10 @@ class LevelDebugControl final : public tesslar::Component {
   bool permitDebugging = false;
   tesslar::Ref<tesslar::InputField> levelInput;
   tesslar::Ref<tesslar::GameObject> bottomPanel;
+  // The button that opens the panel: a player who may not debug never sees it.
+  tesslar::Ref<tesslar::GameObject> toggleButton;
+
+  void Awake() override;
 
   void OnPanelActivateButtonPressed();
   // Stores the typed level number when it is one, then loads the level the stored number maps to.

@@ -12,7 +12,8 @@ using namespace puzzle;
 
 namespace {
 
-constexpr float kPortraitAspect = 1080.0f / 1920.0f;
+const tesslar::Vector2 kReferenceScreen{1080, 1920};
+constexpr float kMargin = 0.5f;
 constexpr float kStandHeight = 0.45f;
 
 OrderedJson vec(float x, float y, float z) {
@@ -186,20 +187,29 @@ OrderedJson* componentOf(OrderedJson& object, const std::string& type) {
 
 }  // namespace
 
-BoardView boardView(int width, int height, float aspect) {
-  BoardView v;
-  v.centerX = static_cast<float>(width - 1) * 0.5f;
-  v.centerZ = static_cast<float>(height - 1) * 0.5f;
-  // Room for a tile's margin on every side and the panel's text above the board.
-  float byHeight = static_cast<float>(height) * 0.5f + 1.5f;
-  float byWidth = (static_cast<float>(width) * 0.5f + 0.75f) / aspect;
-  v.size = std::max({byHeight, byWidth, 4.0f});
-  return v;
+Reserves reservesFor(const LevelOptions& o) {
+  Reserves r;
+  // Canvas units of the reference layout: "level N" and the bar at the top, the start hint at the
+  // bottom, the tutorial overlay under the top texts.
+  r.top = o.progressBar ? 380.0f : o.levelNumber ? 300.0f : 60.0f;
+  if (o.tutorial) r.top = 380.0f + kTutorialHeight + 10.0f;
+  r.bottom = o.hint == StartHint::Hand ? 470.0f : o.hint == StartHint::Tap ? 400.0f : 60.0f;
+  return r;
 }
 
 OrderedJson levelScene(const LevelData& level, const std::string& canvasPrefab) {
   OrderedJson objects = OrderedJson::array();
-  BoardView view = boardView(level.width, level.height, kPortraitAspect);
+  // The board's bounds: holes round the edge take no room on screen.
+  tesslar::Vector2 lo{static_cast<float>(level.width), static_cast<float>(level.height)}, hi{0, 0};
+  for (int z = 0; z < level.height; ++z)
+    for (int x = 0; x < level.width; ++x)
+      if (level.square(Cell{x, z}) != Square::Hole) {
+        lo = {std::min(lo.x, static_cast<float>(x)), std::min(lo.y, static_cast<float>(z))};
+        hi = {std::max(hi.x, static_cast<float>(x)), std::max(hi.y, static_cast<float>(z))};
+      }
+  if (lo.x > hi.x) lo = hi = {0, 0};
+  Reserves reserves = reservesFor(level.options);
+  Framing view = frameBoard(lo, hi, kMargin, kReferenceScreen, kReferenceScreen, reserves.top, reserves.bottom);
 
   OrderedJson camera;
   camera["id"] = "camera";
@@ -210,7 +220,14 @@ OrderedJson levelScene(const LevelData& level, const std::string& canvasPrefab) 
   camera["components"] = OrderedJson::array({{{"type", "Camera"},
                                               {"orthographic", true},
                                               {"orthographicSize", view.size},
-                                              {"clearColor", {0.55, 0.78, 0.95, 1}}}});
+                                              {"clearColor", {0.55, 0.78, 0.95, 1}}},
+                                             {{"type", "BoardFraming"},
+                                              {"boardMin", {lo.x, lo.y}},
+                                              {"boardMax", {hi.x, hi.y}},
+                                              {"margin", kMargin},
+                                              {"topReserve", reserves.top},
+                                              {"bottomReserve", reserves.bottom},
+                                              {"canvas", {{"ref", "canvas"}, {"component", "Canvas"}}}}});
   objects.push_back(std::move(camera));
   objects.push_back({{"prefab", "prefabs/game.prefab.json"}, {"id", "game"}});
   objects.push_back({{"prefab", canvasPrefab}, {"id", "canvas"}});

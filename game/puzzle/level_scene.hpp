@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "game/puzzle/board_framing.hpp"
 #include "game/puzzle/model/level.hpp"
 
 namespace game {
@@ -29,10 +30,11 @@ std::optional<CanvasVariant> canvasVariant(const OrderedJson& canvas, const puzz
 // numbers in their shortest round-trip form.
 std::string formatJson(const OrderedJson& value);
 
-// Camera placement for a board: an orthographic view from above that fits it on a portrait screen.
-struct BoardView {
-  float centerX = 0, centerZ = 0, size = 5;
+// Canvas units the board's framing keeps clear above and below it for a level's texts and hints.
+inline constexpr float kTutorialHeight = 260;
+struct Reserves {
+  float top = 0, bottom = 0;
 };
-BoardView boardView(int width, int height, float aspect);
+Reserves reservesFor(const puzzle::LevelOptions& options);
 
 }  // namespace game

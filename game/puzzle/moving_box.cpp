@@ -39,7 +39,30 @@ void MovingBox::Trigger_move(Vector3 direction) {
       .setEase(TweenEaseType::OutBack)
       .linkTo(gameObject())
       .onComplete([self] {
-        if (self) self->isMoving = false;
+        if (!self) return;
+        self->isMoving = false;
+        if (!self->hasFloor()) self->fall();
+      });
+}
+
+bool MovingBox::hasFloor() {
+  RaycastHit hit;
+  return Physics::raycast(engine(), Ray(transform().localPosition(), Vector3(0, -1, 0)), 1.0f, 1u << kFloorLayer,
+                          hit);
+}
+
+void MovingBox::fall() {
+  // Out of play from the moment it tips: no ray sees it any more.
+  gameObject().setLayer(kIgnoreRaycastLayer);
+  isFallen = true;
+  Ref<MovingBox> self(this);
+  sequencer(engine()).moveLocalY(transform(), -kFallDepth, kFallTime).setEase(TweenEaseType::InQuad).linkTo(gameObject());
+  sequencer(engine())
+      .scale(transform(), transform().localScale() * 0.6f, kFallTime)
+      .setEase(TweenEaseType::InQuad)
+      .linkTo(gameObject())
+      .onComplete([self] {
+        if (self) self->gameObject().setActive(false);
       });
 }
 
@@ -57,6 +80,8 @@ TESSLAR_TYPES(game_puzzle_moving_box) {
       .header("HINT: layers the look-ahead ray sees")
       .field("rayDistance", &MovingBox::rayDistance)
       .header("HINT: length of the look-ahead ray")
+      .field("isFallen", &MovingBox::isFallen)
+      .runtime()
       .field("isMoving", &MovingBox::isMoving)
       .runtime()
       .method("Trigger_move", &MovingBox::Trigger_move);

@@ -96,8 +96,9 @@ bool hasSegment(const State& s, int i) {
   return false;
 }
 
+// Off the board nothing stops a crate: it falls, as it does into a hole.
 bool stopsCrate(const Board& board, const State& s, int i) {
-  return i < 0 || board.isObstacle(i) || s.at(0) == i || s.at(1) == i || hasSegment(s, i);
+  return i >= 0 && (board.isObstacle(i) || s.at(0) == i || s.at(1) == i || hasSegment(s, i));
 }
 
 // The crates in a row from `first` along d, if the cell past the last one lets them all move.
@@ -111,13 +112,16 @@ int pushableRow(const Board& board, const State& s, int first, Dir d) {
   return stopsCrate(board, s, i) ? 0 : count;
 }
 
+// A crate that lands in a hole or off the board drops out of play.
 void pushRow(const Board& board, State& s, int first, Dir d, int count) {
+  std::vector<uint16_t> moved;
   int i = first;
   for (int k = 0; k < count; ++k) {
-    auto it = std::lower_bound(s.crates.begin(), s.crates.end(), static_cast<uint16_t>(i));
-    *it = static_cast<uint16_t>(board.step(i, d));
+    s.crates.erase(std::lower_bound(s.crates.begin(), s.crates.end(), static_cast<uint16_t>(i)));
     i = board.step(i, d);
+    if (i >= 0 && board.isTile(i)) moved.push_back(static_cast<uint16_t>(i));
   }
+  s.crates.insert(s.crates.end(), moved.begin(), moved.end());
   std::sort(s.crates.begin(), s.crates.end());
 }
 

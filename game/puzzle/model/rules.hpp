@@ -12,8 +12,8 @@
 
 namespace game::puzzle {
 
-// The static part of a level on a grid padded with free cells, so that a crate pushed off the
-// board keeps a place (a row of n crates reaches at most n cells beyond the edge).
+// The static part of a level on a grid padded with holes, so that a crate pushed off the board
+// lands on a cell, where it drops out of play as it does into a hole.
 class Board {
  public:
   explicit Board(const LevelData& level);

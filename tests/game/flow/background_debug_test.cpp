@@ -68,6 +68,8 @@ TEST(DebugPanel, TheToggleButtonOpensAndClosesTheBodyOnlyWhenPermitted) {
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(RunResult::objectIn(r.snapshot("once")["objects"], "debug_body")["active"], permitted) << permitted;
     EXPECT_FALSE(r.object("debug_body")["active"]);
+    // Without permission the button is not even shown.
+    EXPECT_EQ(r.object("debug_toggle")["active"], permitted) << permitted;
   }
 }
 

@@ -250,6 +250,32 @@ TEST(Crates, TwoInARowFrontOneFirst) {
   s.frames(1);
 }
 
+TEST(Crates, PushedWhereNoTileHoldsThemTheyDropAndNoLongerBlock) {
+  // Into a hole, and off the board's right edge.
+  for (const char* board : {"......\nE$-...\n.....a\n", "......\n....E$\na.....\n"}) {
+    PuzzleScene s(std::string("budget: 6\nboard:\n") + board);
+    game::MovingBox* crate = s.crateAt(1, 1) ? s.crateAt(1, 1) : s.crateAt(5, 1);
+    ASSERT_TRUE(crate) << board;
+    tesslar::Ref<game::MovingBox> ref(crate);
+    crate->Trigger_move(Vector3::right());
+    s.frames(12);  // the push settles
+    EXPECT_TRUE(crate->isFallen) << board;
+    EXPECT_NE(crate->gameObject().layer(), game::MovingBox::kLayer) << "a falling crate still blocks rays";
+    EXPECT_LT(crate->transform().localPosition().y, 0.45f);
+    s.frames(30);
+    ASSERT_TRUE(ref) << board;
+    EXPECT_FALSE(crate->gameObject().activeSelf()) << board;
+  }
+  // A crate that lands on a tile stays.
+  PuzzleScene s("budget: 6\nboard:\n......\nE.$...\n.....a\n");
+  game::MovingBox* crate = s.crateAt(2, 1);
+  crate->Trigger_move(Vector3::right());
+  s.frames(40);
+  EXPECT_FALSE(crate->isFallen);
+  EXPECT_TRUE(crate->gameObject().activeSelf());
+  EXPECT_NEAR(crate->transform().localPosition().y, 0.45, 1e-4);
+}
+
 TEST(Crates, APushDuringTheMoveIsIgnored) {
   PuzzleScene s("budget: 6\nboard:\n......\nE.$...\n.....a\n");
   game::MovingBox* crate = s.crateAt(2, 1);

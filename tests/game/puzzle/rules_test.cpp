@@ -140,9 +140,10 @@ INSTANTIATE_TEST_SUITE_P(
     Table, CratePushes,
     testing::Values(
         PushCase{"free", ".....\nA$...\n....a\n", Refusal::None, 1, {{2, 1}}},
-        PushCase{"into_a_hole", ".....\nA$-..\n....a\n", Refusal::None, 1, {{2, 1}}},
-
-        PushCase{"off_the_edge", "..\nA$\n.a\n", Refusal::None, 1, {{2, 1}}},
+        // Into a hole or off the board the crate drops out of play.
+        PushCase{"into_a_hole", ".....\nA$-..\n....a\n", Refusal::None, 1, {}},
+        PushCase{"off_the_edge", "..\nA$\n.a\n", Refusal::None, 1, {}},
+        PushCase{"row_into_a_hole", "......\nA$$-..\n.....a\n", Refusal::None, 2, {{2, 1}}},
         PushCase{"against_a_character", "...\nA$a\n...\n", Refusal::CrateBlocked, 0, {{1, 1}}},
         PushCase{"against_a_rock", "....\nA$#.\n...a\n", Refusal::CrateBlocked, 0, {{1, 1}}},
         PushCase{"against_a_fence", "....\nA$=.\n...a\n", Refusal::CrateBlocked, 0, {{1, 1}}},
