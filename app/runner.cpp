@@ -619,15 +619,7 @@ int runProject(const RunOptions& o, std::ostream& out, std::ostream& err) {
   const int64_t frames = *duration;
 
   SessionPlan plan;
-  // While the start scene loads the log is held: if the load fails, its problems are printed once,
-  // in the loader's form, rather than also as log lines.
-  auto held = std::make_shared<std::vector<LogEntry>>();
-  auto holding = std::make_shared<bool>(false);
-  Log::Sink print = printLog(err);
-  plan.logSink = [print, held, holding](const LogEntry& e) {
-    if (*holding) held->push_back(e);
-    else print(e);
-  };
+  plan.logSink = printLog(err);
   plan.seed = o.seed;
   plan.screen = screen;
   plan.clock = clockStart;
@@ -689,14 +681,10 @@ int runProject(const RunOptions& o, std::ostream& out, std::ostream& err) {
         << " scenes)\n";
     return kExitUsage;
   }
-  *holding = true;
-  const bool started = session.start(start);
-  *holding = false;
-  if (!started) {
+  if (!session.start(start)) {
     err << session.diagnostics().format();
     return kExitLoad;
   }
-  for (const LogEntry& e : *held) print(e);
   size_t diagsAtStart = session.diagnostics().errorCount();
 
   const double dt = 1.0 / o.fps;
