@@ -12,7 +12,9 @@
 #include <set>
 #include <sstream>
 
+#include "app/bundled.hpp"
 #include "app/cli.hpp"
+#include "app/options.hpp"
 #include "app/level_play.hpp"
 #include "app/session.hpp"
 #include "platform/io/file_util.hpp"
@@ -347,10 +349,17 @@ size_t lightPulses(const RunRecords& r) {
 
 int runDemo(const DemoRequest& request, std::ostream& out, std::ostream& err) {
   ensureAllTypesRegistered();
+  if (!checkLevels("demo", request.levels, err) || (request.fps && !checkFps("demo", *request.fps, err)))
+    return kExitUsage;
+  std::string dir = request.projectDir.empty() ? bundledDir("assets").string() : request.projectDir;
+  if (dir.empty()) {
+    err << "tesslar demo: the bundled game is not installed beside this command; name a project directory\n";
+    return kExitUsage;
+  }
   SessionPlan plan;
   plan.logSink = printLog(err, !request.verbose);
   AppSession session;
-  if (!session.open(request.projectDir, std::move(plan))) {
+  if (!session.open(dir, std::move(plan))) {
     err << session.diagnostics().format();
     return kExitLoad;
   }
@@ -359,9 +368,14 @@ int runDemo(const DemoRequest& request, std::ostream& out, std::ostream& err) {
     err << session.diagnostics().format();
     return kExitLoad;
   }
-  int total = request.levels > 0 ? request.levels : engine.sceneCountInBuildSettings() - 1;
+  const int levelScenes = engine.sceneCountInBuildSettings() - 1;  // scene 0 is the start screen
+  if (levelScenes < 1) {
+    err << "tesslar demo: " << dir << " has no level scenes to play (its build lists only the start scene)\n";
+    return kExitLoad;
+  }
+  int total = request.levels ? *request.levels : levelScenes;
   PuzzleDriver driver(engine);
-  if (request.fps > 0) driver.setFrameTime(1.0 / request.fps);
+  if (request.fps) driver.setFrameTime(1.0 / *request.fps);
   int won = 0, played = 0;
   bool stopped = false;
   for (int n = 0; n < total && !stopped; ++n) {
@@ -418,8 +432,10 @@ int runDemo(const DemoRequest& request, std::ostream& out, std::ostream& err) {
     out << line << "\n" << std::flush;
   }
   int32_t stored = engine.prefs().getInt("CurrentLevel", 0);
-  out << "demo: " << played << " levels played, " << won << " won, " << (total - won) << " not; stored level "
-      << stored << "\n";
+  out << "demo: " << played << (played == 1 ? " level" : " levels") << " played, " << won << " won, "
+      << (played - won) << " not";
+  if (played < total) out << ", " << (total - played) << " not reached";
+  out << "; stored level " << stored << "\n";
   bool good = won == total && stored == played + 1;
   if (won == total && !good) err << "demo: the stored level should be " << played + 1 << "\n";
   return good ? kExitOk : kExitFailure;
@@ -454,13 +470,22 @@ void addLevelCommands(CLI::App& app) {
       "level", "Tools for the puzzle's levels: build scenes from level files, solve levels.");
   level->require_subcommand(1);
 
-  auto build = std::make_shared<std::pair<std::string, std::string>>("levels", "assets");
+  auto build = std::make_shared<std::pair<std::string, std::string>>();
   auto* buildCmd = level->add_subcommand(
       "build", "Turn a folder of level files (*.level) into level scenes and the project's scene list.");
-  buildCmd->add_option("levels", build->first, "The folder of level files (default: levels).");
-  buildCmd->add_option("project", build->second, "The project directory to write into (default: assets).");
+  buildCmd->add_option("levels", build->first, "The folder of level files (default: the bundled levels).");
+  buildCmd->add_option("project", build->second, "The project directory to write into (default: the bundled game).");
   buildCmd->callback([build] {
-    runGuarded([&] { return buildLevels(build->first, build->second, std::cout, std::cerr); });
+    runGuarded([&] {
+      std::string levels = build->first.empty() ? bundledDir("levels").string() : build->first;
+      std::string project = build->second.empty() ? bundledDir("assets").string() : build->second;
+      if (levels.empty() || project.empty()) {
+        std::cerr << "tesslar level build: the bundled levels are not beside this command; name LEVELS_DIR and "
+                     "PROJECT_DIR\n";
+        return static_cast<int>(kExitUsage);
+      }
+      return buildLevels(levels, project, std::cout, std::cerr);
+    });
   });
 
   auto solveReq = std::make_shared<SolveRequest>();
@@ -483,7 +508,7 @@ void addLevelCommands(CLI::App& app) {
   auto* demoCmd = app.add_subcommand(
       "demo",
       "Play every bundled level headless through the pointer, from a fresh store; one line per level.");
-  demoCmd->add_option("project", demo->projectDir, "The project directory (default: assets).");
+  demoCmd->add_option("project", demo->projectDir, "The project directory (default: the bundled game).");
   demoCmd->add_option("--levels", demo->levels, "Play only this many levels (default: every level scene).");
   demoCmd->add_flag("--verbose", demo->verbose, "Show the log and each level's steps.");
   demoCmd->add_option(

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -24,10 +25,10 @@ int buildLevels(const std::string& levelsDir, const std::string& projectDir, std
 int solveLevels(const SolveRequest& request, std::ostream& out, std::ostream& err);
 
 struct DemoRequest {
-  std::string projectDir = "assets";
-  int levels = 0;  // 0: every level scene of the build
+  std::string projectDir;         // empty: the bundled game
+  std::optional<int> levels;      // none: every level scene of the build
   bool verbose = false;
-  double fps = 0;  // 0: one physics step a frame
+  std::optional<double> fps;      // none: one physics step a frame
 };
 int runDemo(const DemoRequest& request, std::ostream& out, std::ostream& err);
 

@@ -9,7 +9,9 @@
 #include <iostream>
 #include <thread>
 
+#include "app/bundled.hpp"
 #include "app/cli.hpp"
+#include "app/options.hpp"
 #include "app/session.hpp"
 #include "app/state_dump.hpp"
 #include "platform/io/file_util.hpp"
@@ -63,24 +65,13 @@ bool hasDisplay() {
 
 }  // namespace
 
-std::string bundledProjectDir() {
-  std::error_code ec;
-  std::vector<fs::path> starts{fs::current_path(ec)};
-  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (!ec) starts.push_back(exe.parent_path());
-  for (fs::path dir : starts)
-    for (int up = 0; up < 5 && !dir.empty(); ++up, dir = dir.parent_path()) {
-      if (fs::is_regular_file(dir / "assets" / "project.json", ec)) return (dir / "assets").string();
-      if (dir == dir.parent_path()) break;
-    }
-  return {};
-}
+std::string bundledProjectDir() { return bundledDir("assets").string(); }
 
 CLI::App* addPlayCommand(CLI::App& app) {
   PlayOptions& o = commandOptions();
   auto* cmd = app.add_subcommand(
       "play", "Play a project in a window with the mouse or a touch screen (default: the bundled game).");
-  cmd->add_option("project", o.projectDir, "The project directory (default: the bundled game in assets/).");
+  cmd->add_option("project", o.projectDir, "The project directory (default: the bundled game, found beside this command).");
   cmd->add_option("--record", o.recordFile,
                   "Write what the player did as an input script; `tesslar run PROJECT --input FILE` replays "
                   "it headless.");
@@ -102,7 +93,11 @@ int runPlay(const PlayOptions& o, std::ostream& out, std::ostream& err) {
   ensureAllTypesRegistered();
   std::string dir = o.projectDir.empty() ? bundledProjectDir() : o.projectDir;
   if (dir.empty()) {
-    err << "tesslar play: the bundled game (assets/) is not here; name a project directory\n";
+    err << "tesslar play: the bundled game is not installed beside this command; name a project directory\n";
+    return kExitUsage;
+  }
+  if (o.frames && (*o.frames < 0 || *o.frames > kMaxFrames)) {
+    err << "tesslar play: --frames must be 0 to " << kMaxFrames << "\n";
     return kExitUsage;
   }
   SessionPlan plan;

@@ -5,9 +5,11 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <iostream>
 
 #include "app/cli.hpp"
+#include "app/options.hpp"
 #include "app/screenshots.hpp"
 #include "app/session.hpp"
 #include "app/state_dump.hpp"
@@ -38,12 +40,12 @@ struct InputError {
   std::string message;
 };
 
-// Reports a problem of an event at the moment it is applied (an unknown target, a bad value).
+// Reports into the script's problems at the place of a node, in the loader's form.
 class EventContext : public LoadContext {
  public:
-  EventContext(const std::string& file, size_t index) : file_(file), index_(index) {}
+  EventContext(json::Reporter& r, const AssetDatabase* assets) : r_(r), assets_(assets) {}
   void error(const json::Node& at, std::string message) override {
-    if (!failed_) first_ = where(at) + message;
+    r_.error(at, std::move(message));
     failed_ = true;
   }
   void warning(const json::Node&, std::string) override {}
@@ -58,13 +60,16 @@ class EventContext : public LoadContext {
   Asset* resolveAsset(const json::Node& n, const TypeInfo* expected) override {
     const json::Node* name = n.isObject() ? n.find("asset") : nullptr;
     auto s = name ? name->asString() : std::nullopt;
-    if (!s || !assets) {
-      error(n, "expected {\"asset\": \"name\"}");
+    if (!s) {
+      error(n, "expected {\"asset\": \"name\"}, found " + n.describe());
       return nullptr;
     }
-    Asset* a = assets->find(*s);
-    if (!a || (expected && a->typeInfo() && !a->typeInfo()->isA(*expected))) {
-      error(n, "no such asset \"" + std::string(*s) + "\"");
+    Asset* a = assets_ ? assets_->find(*s) : nullptr;
+    if (assets_ && (!a || (expected && a->typeInfo() && !a->typeInfo()->isA(*expected)))) {
+      std::vector<std::string> names;
+      for (auto& x : assets_->all())
+        if (!expected || (x->typeInfo() && x->typeInfo()->isA(*expected))) names.push_back(x->name());
+      error(*name, "no asset named \"" + std::string(*s) + "\"" + json::didYouMean(*s, names));
       return nullptr;
     }
     return a;
@@ -76,7 +81,7 @@ class EventContext : public LoadContext {
   int resolveLayer(const json::Node& n) override {
     auto i = n.asInt();
     if (i && *i >= 0 && *i <= 31) return static_cast<int>(*i);
-    error(n, "expected a layer number 0 to 31");
+    error(n, "expected a layer number 0 to 31, found " + n.describe());
     return -1;
   }
   bool resolveCall(const json::Node& n, EventList::Call&) override {
@@ -84,26 +89,214 @@ class EventContext : public LoadContext {
     return false;
   }
   bool failed() const { return failed_; }
-  const std::string& message() const { return first_; }
-  std::string where(const json::Node& at) const {
-    return file_ + ":" + formatInt(at.position().line) + ":" + formatInt(at.position().column) + ": event " +
-           formatInt(static_cast<int64_t>(index_)) + ": ";
-  }
-  const AssetDatabase* assets = nullptr;
 
  private:
-  std::string file_;
-  size_t index_;
+  json::Reporter& r_;
+  const AssetDatabase* assets_;
   bool failed_ = false;
-  std::string first_;
 };
 
 const char* const kEventTypes[] = {"pointer_down", "pointer_move", "pointer_up", "touch", "axis", "call",
                                    "set", "set_active", "enable", "time_scale", "snapshot"};
 
-// Reads the script and checks each event's form; every problem is reported at once.
+// The keys each event type takes besides "t" and "type".
+std::vector<std::string_view> keysOf(std::string_view type) {
+  std::vector<std::string_view> k = {"t", "type"};
+  auto add = [&](std::initializer_list<std::string_view> more) { k.insert(k.end(), more); };
+  if (type.starts_with("pointer_")) add({"screen", "world"});
+  else if (type == "touch") add({"id", "phase", "screen", "world"});
+  else if (type == "axis") add({"name", "value"});
+  else if (type == "call") add({"target", "component", "method", "arg"});
+  else if (type == "set") add({"asset", "value"});
+  else if (type == "set_active") add({"target", "value"});
+  else if (type == "enable") add({"target", "component", "value"});
+  else if (type == "time_scale") add({"value"});
+  else if (type == "snapshot") add({"label"});
+  return k;
+}
+
+std::vector<std::string> componentTypeNames() {
+  std::vector<std::string> out;
+  for (auto& t : Registry::global().types())
+    if (t->createComponent) out.push_back(t->name);
+  return out;
+}
+
+// What the script may name: the project's assets and the ids and names of the objects its scene
+// and prefab files hold. Objects are only known by name here; whether one exists at the moment
+// an event lands is checked then.
+struct ScriptNames {
+  const AssetDatabase* assets = nullptr;
+  std::set<std::string, std::less<>> objects;
+  bool objectsKnown = false;
+};
+
+void collectObjectNames(const json::Node& n, std::set<std::string, std::less<>>& out) {
+  if (n.isArray()) {
+    for (size_t i = 0; i < n.size(); ++i) collectObjectNames(*n.at(i), out);
+    return;
+  }
+  if (!n.isObject()) return;
+  for (const char* key : {"id", "name"})
+    if (const json::Node* v = n.find(key))
+      if (auto s = v->asString()) out.emplace(*s);
+  for (const char* key : {"objects", "children"})
+    if (const json::Node* v = n.find(key)) collectObjectNames(*v, out);
+}
+
+ScriptNames scriptNames(const Project& project, const AssetDatabase& assets) {
+  namespace fs = std::filesystem;
+  ScriptNames names;
+  names.assets = &assets;
+  std::vector<fs::path> files;
+  for (auto& s : project.scenes) files.push_back(project.root / s.path);
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(project.root, fs::directory_options::none, ec);
+       !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+    if (!it->is_symlink() && it->is_regular_file() && it->path().filename().string().ends_with(".prefab.json"))
+      files.push_back(it->path());
+  for (auto& f : files) {
+    std::string text, why;
+    if (!readFileCapped(f.string(), size_t{64} << 20, text, why)) return names;  // the loader has said why
+    json::Document doc = json::parse(text);
+    if (!doc.ok()) return names;
+    collectObjectNames(doc.root(), names.objects);
+  }
+  names.objectsKnown = true;
+  return names;
+}
+
+bool knownObject(const ScriptNames& names, std::string_view target) {
+  if (!names.objectsKnown || names.objects.contains(target)) return true;
+  // A path is known by its last part; copies made at run time carry " (Clone)" or "(Clone)".
+  std::string_view last = target.substr(target.rfind('/') == std::string_view::npos ? 0 : target.rfind('/') + 1);
+  for (std::string_view suffix : {" (Clone)", "(Clone)"})
+    if (last.ends_with(suffix)) last.remove_suffix(suffix.size());
+  return names.objects.contains(last);
+}
+
+void checkPoint(const json::Node& e, std::string_view type, json::Reporter& r, EventContext& ctx) {
+  const json::Node* s = e.find("screen");
+  const json::Node* w = e.find("world");
+  float f[3] = {};
+  if (s && w) r.error(e, "a " + std::string(type) + " event takes \"screen\" or \"world\", not both");
+  else if (s) codec::loadFloats(f, 2, *s, ctx, "screen pixels [x, y]");
+  else if (w) codec::loadFloats(f, 3, *w, ctx, "a world point [x, y, z]");
+  else r.error(e, "a " + std::string(type) + " event needs \"screen\" [x, y] or \"world\" [x, y, z]");
+}
+
+void checkBool(const json::Node& e, const char* key, json::Reporter& r) {
+  if (const json::Node* v = e.find(key)) r.getBool(*v);
+}
+
+void checkTarget(const json::Node& n, const ScriptNames* names, json::Reporter& r) {
+  auto s = n.asString();
+  if (!s) {
+    r.error(n, "\"target\" is an object id, path or name, found " + n.describe());
+    return;
+  }
+  if (names && !knownObject(*names, *s)) {
+    std::vector<std::string> all(names->objects.begin(), names->objects.end());
+    r.error(n, "no object with id, path or name \"" + std::string(*s) + "\" in the project's scenes or prefabs" +
+                   json::didYouMean(*s, all));
+  }
+}
+
+const TypeInfo* checkComponent(const json::Node& n, json::Reporter& r) {
+  auto s = n.asString();
+  if (!s) return nullptr;
+  const TypeInfo* t = Registry::global().findType(*s);
+  if (!t || !t->createComponent) {
+    r.error(n, "unknown component type \"" + std::string(*s) + "\"" + json::didYouMean(*s, componentTypeNames()));
+    return nullptr;
+  }
+  return t;
+}
+
+// The argument's form for the method's kind; objects and assets by name as far as they are known.
+void checkArg(const MethodInfo& m, const json::Node& e, const ScriptNames* names, json::Reporter& r,
+              EventContext& ctx) {
+  const json::Node* an = e.find("arg");
+  if (m.arg == ArgKind::None) {
+    if (an) r.error(*an, m.name + " takes no argument");
+    return;
+  }
+  if (!an) {
+    r.error(e, m.name + " takes one " + std::string(argKindName(m.arg)) + " argument (\"arg\")");
+    return;
+  }
+  auto wrong = [&] { r.error(*an, std::string("expected a ") + argKindName(m.arg) + " argument, found " + an->describe()); };
+  float f[3];
+  switch (m.arg) {
+    case ArgKind::Bool: if (!an->asBool()) wrong(); break;
+    case ArgKind::Int: {
+      auto i = an->asInt();
+      if (!i || *i < INT32_MIN || *i > INT32_MAX) wrong();
+      break;
+    }
+    case ArgKind::Float: if (!an->asDouble()) wrong(); break;
+    case ArgKind::String: if (!an->asString()) wrong(); break;
+    case ArgKind::Vector3: codec::loadFloats(f, 3, *an, ctx, "[x, y, z]"); break;
+    case ArgKind::Object:
+      if (an->isObject() && an->find("asset")) ctx.resolveAsset(*an, nullptr);
+      else if (an->isArray()) codec::loadFloats(f, 3, *an, ctx, "[x, y, z]");
+      else checkTarget(*an, names, r);
+      break;
+    case ArgKind::None: break;
+  }
+}
+
+// Checks one event's names against what the project holds: the variable a `set` writes and its
+// value, component types, methods and their arguments, objects.
+void checkNames(const json::Node& e, std::string_view type, const ScriptNames& names, json::Reporter& r) {
+  EventContext ctx(r, names.assets);
+  if (type == "set") {
+    const json::Node* an = e.find("asset");
+    auto name = an ? an->asString() : std::nullopt;
+    if (!an) return;
+    if (!name) return;
+    Asset* a = names.assets ? names.assets->find(*name) : nullptr;
+    const FieldInfo* f = a && a->typeInfo() ? a->typeInfo()->field("Value") : nullptr;
+    if (!f) {
+      std::vector<std::string> vars;
+      if (names.assets)
+        for (auto& x : names.assets->all())
+          if (x->typeInfo() && x->typeInfo()->field("Value")) vars.push_back(x->name());
+      r.error(*an, "no shared variable named \"" + std::string(*name) + "\"" + json::didYouMean(*name, vars));
+      return;
+    }
+    // The value's form, loaded into a scratch copy so that nothing changes before its time.
+    if (const json::Node* v = e.find("value"); v && a->typeInfo()->createAsset) {
+      std::unique_ptr<Asset> scratch = a->typeInfo()->createAsset();
+      f->codec->load(f->access(*scratch), *v, ctx, *f);
+    }
+    return;
+  }
+  if (type != "call" && type != "set_active" && type != "enable") return;
+  if (const json::Node* t = e.find("target"); t && t->asString()) checkTarget(*t, &names, r);
+  const json::Node* cn = e.find("component");
+  const TypeInfo* comp = cn ? checkComponent(*cn, r) : nullptr;
+  if (type != "call" || (cn && !comp)) return;
+  const json::Node* mn = e.find("method");
+  auto method = mn ? mn->asString() : std::nullopt;
+  if (!method) return;
+  const TypeInfo* self = comp ? comp : Registry::global().findType("GameObject");
+  const MethodInfo* m = self ? self->method(*method) : nullptr;
+  if (!m) {
+    std::vector<std::string> all;
+    if (self)
+      for (auto* mi : self->allMethods()) all.push_back(mi->name);
+    r.error(*mn, "no method \"" + std::string(*method) + "\" on " + (comp ? comp->name : std::string("an object")) +
+                     json::didYouMean(*method, all));
+    return;
+  }
+  checkArg(*m, e, &names, r, ctx);
+}
+
+// Reads the script and checks it whole: each event's form, its keys and, given the project's
+// names, everything it names. Every problem is reported at once.
 bool readScript(const std::string& file, const std::string& text, json::Document& doc, std::vector<ScriptEvent>& events,
-                json::Diagnostics& diags) {
+                json::Diagnostics& diags, const ScriptNames* names) {
   doc = json::parse(text);
   if (!diags.addParseErrors(file, doc)) return false;
   json::Reporter r(diags, file);
@@ -117,76 +310,78 @@ bool readScript(const std::string& file, const std::string& text, json::Document
     ev.node = &e;
     const json::Node* t = r.require(e, "t");
     const json::Node* type = r.require(e, "type");
-    if (!t || !type) continue;
-    auto tv = r.getDouble(*t);
-    auto ty = r.getString(*type);
-    if (!tv || !ty) continue;
-    if (*tv < 0 || !std::isfinite(*tv)) {
-      r.error(*t, "event " + formatInt(static_cast<int64_t>(i)) + ": \"t\" is seconds from the start, 0 or more");
-      continue;
+    // A plain flag and value: GCC cannot follow an optional<double> through this loop.
+    bool timed = false;
+    if (t) {
+      if (auto d = r.getDouble(*t)) {
+        timed = *d >= 0 && std::isfinite(*d);
+        ev.t = *d;
+        if (!timed) r.error(*t, "\"t\" is seconds from the start, 0 or more, found " + t->describe());
+      }
     }
-    ev.t = *tv;
+    auto ty = type ? r.getString(*type) : std::nullopt;
+    if (!ty) continue;
     ev.type = std::string(*ty);
     bool known = false;
     for (const char* k : kEventTypes) known = known || ev.type == k;
     if (!known) {
-      r.error(*type, "event " + formatInt(static_cast<int64_t>(i)) + ": unknown event type \"" + ev.type + "\"" +
-                         json::didYouMean(ev.type, kEventTypes));
+      r.error(*type, "unknown event type \"" + ev.type + "\"" + json::didYouMean(ev.type, kEventTypes));
       continue;
     }
+    std::vector<std::string_view> keys = keysOf(ev.type);
+    r.rejectUnknownMembers(e, keys, "key");
+    EventContext ctx(r, nullptr);
     auto need = [&](const char* key) {
-      if (!e.find(key)) r.error(e, "event " + formatInt(static_cast<int64_t>(i)) + " (" + ev.type + "): missing \"" + key + "\"");
+      const json::Node* v = e.find(key);
+      if (!v) r.error(e, "a " + ev.type + " event needs \"" + key + "\"");
+      return v;
     };
     if (ev.type.starts_with("pointer_") || ev.type == "touch") {
-      if (!e.find("screen") && !e.find("world"))
-        r.error(e, "event " + formatInt(static_cast<int64_t>(i)) + " (" + ev.type + "): needs \"screen\" [x, y] or \"world\" [x, y, z]");
+      checkPoint(e, ev.type, r, ctx);
       if (ev.type == "touch") {
-        need("id");
-        need("phase");
-        if (const json::Node* p = e.find("phase")) {
+        if (const json::Node* id = need("id")) r.getInt(*id, 0, 1000);
+        if (const json::Node* p = need("phase")) {
           auto s = p->asString();
           static constexpr std::string_view phases[] = {"began", "moved", "stationary", "ended", "canceled"};
           bool ok = false;
           if (s)
             for (auto ph : phases) ok = ok || *s == ph;
-          if (!ok) r.error(*p, "event " + formatInt(static_cast<int64_t>(i)) + ": the phase is one of began, moved, stationary, ended, canceled");
+          if (!ok) r.error(*p, "a touch phase is one of began, moved, stationary, ended, canceled, found " + p->describe());
         }
       }
     } else if (ev.type == "axis") {
-      need("name");
-      need("value");
-      if (const json::Node* n = e.find("name")) {
+      if (const json::Node* n = need("name")) {
         auto s = n->asString();
         if (!s || (*s != "Horizontal" && *s != "Vertical"))
-          r.error(*n, "event " + formatInt(static_cast<int64_t>(i)) + ": the axis is \"Horizontal\" or \"Vertical\"");
+          r.error(*n, "an axis is \"Horizontal\" or \"Vertical\", found " + n->describe());
       }
-      if (const json::Node* v = e.find("value")) {
+      if (const json::Node* v = need("value")) {
         auto d = v->asDouble();
-        if (!d || *d < -1 || *d > 1) r.error(*v, "event " + formatInt(static_cast<int64_t>(i)) + ": an axis value is -1 to 1");
+        if (!d || *d < -1 || *d > 1) r.error(*v, "an axis value is -1 to 1, found " + v->describe());
       }
     } else if (ev.type == "call") {
-      need("target");
-      need("method");
+      if (const json::Node* n = need("target")) checkTarget(*n, nullptr, r);
+      if (const json::Node* n = need("method")) r.getString(*n);
+      if (const json::Node* n = e.find("component")) r.getString(*n);
     } else if (ev.type == "set") {
-      need("asset");
+      if (const json::Node* n = need("asset")) r.getString(*n);
       need("value");
-    } else if (ev.type == "set_active") {
-      need("target");
+    } else if (ev.type == "set_active" || ev.type == "enable") {
+      if (const json::Node* n = need("target")) checkTarget(*n, nullptr, r);
+      if (ev.type == "enable")
+        if (const json::Node* n = need("component")) r.getString(*n);
       need("value");
-    } else if (ev.type == "enable") {
-      need("target");
-      need("component");
-      need("value");
+      checkBool(e, "value", r);
     } else if (ev.type == "time_scale") {
-      need("value");
-      if (const json::Node* v = e.find("value")) {
+      if (const json::Node* v = need("value")) {
         auto d = v->asDouble();
-        if (!d || *d < 0 || *d > 100) r.error(*v, "event " + formatInt(static_cast<int64_t>(i)) + ": a time scale is 0 to 100");
+        if (!d || *d < 0 || *d > 100) r.error(*v, "a time scale is 0 to 100, found " + v->describe());
       }
     } else if (ev.type == "snapshot") {
-      need("label");
+      if (const json::Node* n = need("label")) r.getString(*n);
     }
-    events.push_back(ev);
+    if (names) checkNames(e, ev.type, *names, r);
+    if (timed) events.push_back(ev);
   }
   return !diags.hasErrors();
 }
@@ -230,76 +425,77 @@ class ScriptSystem : public EngineSystem {
   OJ snapshots() const { return snapshots_; }
 
  private:
-  bool fail(EventContext& ctx, const json::Node& at, const std::string& message) {
-    error_ = InputError{ctx.where(at) + message};
+  // Where an event that was sound when read cannot be applied now; one message, in the loader's form.
+  struct Apply {
+    json::Diagnostics diags;
+    json::Reporter r;
+    EventContext ctx;
+    Apply(const std::string& file, const AssetDatabase& a) : r(diags, file), ctx(r, &a) {}
+  };
+
+  bool fail(Apply& at, const json::Node& n, std::string message) {
+    if (!at.diags.hasErrors()) at.r.error(n, std::move(message));
+    return failed(at);
+  }
+  bool failed(Apply& at) {
+    if (!at.diags.hasErrors()) return true;
+    error_ = InputError{json::formatDiagnostic(at.diags.entries().front())};
     return false;
   }
 
-  GameObject* target(const json::Node& n, EventContext& ctx) {
-    auto s = n.asString();
-    if (!s) {
-      fail(ctx, n, "\"target\" is an object id or path, found " + n.describe());
-      return nullptr;
-    }
+  GameObject* target(const json::Node& n, Apply& at) {
+    std::string_view s = *n.asString();
     // Ids first (kept objects keep theirs), then paths and names, inactive objects too.
     for (GameObject* o : engine_.sceneObjects())
-      if (o->fileId() == *s) return o;
+      if (o->fileId() == s) return o;
     for (GameObject* o : engine_.sceneObjects())
-      if (o->path() == *s) return o;
+      if (o->path() == s) return o;
     for (GameObject* o : engine_.sceneObjects())
-      if (o->name() == *s) return o;
-    fail(ctx, n, "no object with id or path \"" + std::string(*s) + "\"");
+      if (o->name() == s) return o;
+    fail(at, n, "no object with id or path \"" + std::string(s) + "\" at this moment");
     return nullptr;
   }
 
-  Component* component(GameObject& o, const json::Node& n, EventContext& ctx) {
-    auto s = n.asString();
-    const TypeInfo* t = s ? Registry::global().findType(*s) : nullptr;
-    if (!t) {
-      fail(ctx, n, "unknown component type " + n.describe() +
-                       (s ? json::didYouMean(*s, Registry::global().typeNames()) : std::string()));
-      return nullptr;
-    }
+  Component* component(GameObject& o, const json::Node& n, Apply& at) {
+    const TypeInfo* t = Registry::global().findType(*n.asString());
     for (auto& c : o.components())
       if (c->typeInfo() && c->typeInfo()->isA(*t) && !c->markedForDestroy()) return c.get();
-    fail(ctx, n, "the object \"" + o.path() + "\" has no " + t->name);
+    fail(at, n, "the object \"" + o.path() + "\" has no " + t->name);
     return nullptr;
   }
 
-  bool point(const ScriptEvent& ev, EventContext& ctx, Vector2& out) {
+  bool point(const ScriptEvent& ev, Apply& at, Vector2& out) {
     const json::Node& e = *ev.node;
     float f[3] = {};
     if (const json::Node* s = e.find("screen")) {
-      codec::loadFloats(f, 2, *s, ctx, "screen pixels [x, y]");
-      if (ctx.failed()) return fail(ctx, *s, ctx.message());
+      codec::loadFloats(f, 2, *s, at.ctx, "screen pixels [x, y]");
       out = {f[0], f[1]};
-      return true;
+      return failed(at);
     }
     const json::Node* w = e.find("world");
-    codec::loadFloats(f, 3, *w, ctx, "a world point [x, y, z]");
-    if (ctx.failed()) return fail(ctx, *w, ctx.message());
+    codec::loadFloats(f, 3, *w, at.ctx, "a world point [x, y, z]");
     auto* feed = engine_.service<InputFeed>();
     auto screen = feed ? feed->worldToScreen({f[0], f[1], f[2]}) : std::nullopt;
-    if (!screen) return fail(ctx, *w, "a world point needs a main camera to project through");
+    if (!screen) return fail(at, *w, "a world point needs a main camera to project through");
     out = *screen;
-    return true;
+    return failed(at);
   }
 
+  // The script was checked whole when it was read: forms and names hold here; what can still
+  // fail is what depends on the moment (an object that is not there, no main camera).
   bool apply(const ScriptEvent& ev) {
-    EventContext ctx(file_, ev.index);
-    ctx.assets = &assets_;
+    Apply at(file_, assets_);
     const json::Node& e = *ev.node;
     auto* feed = engine_.service<InputFeed>();
     if (ev.type.starts_with("pointer_") || ev.type == "touch") {
       Vector2 p;
-      if (!point(ev, ctx, p)) return false;
-      if (!feed) return fail(ctx, e, "this build has no input layer");
+      if (!point(ev, at, p)) return false;
+      if (!feed) return fail(at, e, "this build has no input layer");
       if (ev.type == "pointer_down") feed->pointerDown(p);
       else if (ev.type == "pointer_move") feed->pointerMove(p);
       else if (ev.type == "pointer_up") feed->pointerUp(p);
       else {
         auto id = e.find("id")->asInt();
-        if (!id || *id < 0 || *id > 1000) return fail(ctx, *e.find("id"), "a touch id is 0 to 1000");
         std::string_view ph = *e.find("phase")->asString();
         TouchPhase phase = ph == "began" ? TouchPhase::Began
                            : ph == "moved" ? TouchPhase::Moved
@@ -311,7 +507,7 @@ class ScriptSystem : public EngineSystem {
       return true;
     }
     if (ev.type == "axis") {
-      if (!feed) return fail(ctx, e, "this build has no input layer");
+      if (!feed) return fail(at, e, "this build has no input layer");
       feed->axis(*e.find("name")->asString(), static_cast<float>(*e.find("value")->asDouble()));
       return true;
     }
@@ -320,97 +516,64 @@ class ScriptSystem : public EngineSystem {
       return true;
     }
     if (ev.type == "snapshot") {
-      auto label = e.find("label")->asString();
-      if (!label) return fail(ctx, *e.find("label"), "a snapshot label is a string");
-      pendingSnapshots_.emplace_back(*label);
+      pendingSnapshots_.emplace_back(*e.find("label")->asString());
       return true;
     }
     if (ev.type == "set") {
-      auto name = e.find("asset")->asString();
-      Asset* a = name ? assets_.find(*name) : nullptr;
-      const FieldInfo* f = a && a->typeInfo() ? a->typeInfo()->field("Value") : nullptr;
-      if (!f) return fail(ctx, *e.find("asset"), "no shared variable named " + e.find("asset")->describe());
-      f->codec->load(f->access(*a), *e.find("value"), ctx, *f);
-      if (ctx.failed()) return fail(ctx, *e.find("value"), ctx.message().substr(ctx.where(e).size()));
-      return true;
+      Asset* a = assets_.find(*e.find("asset")->asString());
+      const FieldInfo* f = a->typeInfo()->field("Value");
+      f->codec->load(f->access(*a), *e.find("value"), at.ctx, *f);
+      return failed(at);
     }
-    GameObject* o = target(*e.find("target"), ctx);
+    GameObject* o = target(*e.find("target"), at);
     if (!o) return false;
     if (ev.type == "set_active") {
-      auto b = e.find("value")->asBool();
-      if (!b) return fail(ctx, *e.find("value"), "expected true or false");
-      o->setActive(*b);
+      o->setActive(*e.find("value")->asBool());
       return true;
     }
     if (ev.type == "enable") {
-      Component* c = component(*o, *e.find("component"), ctx);
+      Component* c = component(*o, *e.find("component"), at);
       if (!c) return false;
-      auto b = e.find("value")->asBool();
-      if (!b) return fail(ctx, *e.find("value"), "expected true or false");
-      c->setEnabled(*b);
+      c->setEnabled(*e.find("value")->asBool());
       return true;
     }
     // call: a component's registered method, or the object's SetActive.
-    auto method = e.find("method")->asString();
-    if (!method) return fail(ctx, *e.find("method"), "a method name is a string");
     Reflected* self = o;
     const TypeInfo* type = Registry::global().findType("GameObject");
     if (const json::Node* cn = e.find("component")) {
-      Component* c = component(*o, *cn, ctx);
+      Component* c = component(*o, *cn, at);
       if (!c) return false;
       self = c;
       type = c->typeInfo();
     }
-    const MethodInfo* m = type ? type->method(*method) : nullptr;
-    if (!m) {
-      std::vector<std::string> names;
-      if (type)
-        for (auto* mi : type->allMethods()) names.push_back(mi->name);
-      return fail(ctx, *e.find("method"), "no method \"" + std::string(*method) + "\" on " +
-                                              (type ? type->name : std::string("the object")) + json::didYouMean(*method, names));
-    }
+    const MethodInfo* m = type->method(*e.find("method")->asString());
     CallArg arg;
-    const json::Node* an = e.find("arg");
-    if (m->arg != ArgKind::None) {
-      if (!an) return fail(ctx, e, m->name + " takes one " + argKindName(m->arg) + " argument (\"arg\")");
-      bool ok = true;
+    if (const json::Node* an = e.find("arg"); an && m->arg != ArgKind::None) {
+      float f[3];
       switch (m->arg) {
-        case ArgKind::Bool: ok = an->asBool().has_value(); if (ok) arg.value = *an->asBool(); break;
-        case ArgKind::Int: {
-          auto i = an->asInt();
-          ok = i && *i >= INT32_MIN && *i <= INT32_MAX;
-          if (ok) arg.value = static_cast<int32_t>(*i);
+        case ArgKind::Bool: arg.value = *an->asBool(); break;
+        case ArgKind::Int: arg.value = static_cast<int32_t>(*an->asInt()); break;
+        case ArgKind::Float: arg.value = static_cast<float>(*an->asDouble()); break;
+        case ArgKind::String: arg.value = std::string(*an->asString()); break;
+        case ArgKind::Vector3:
+          codec::loadFloats(f, 3, *an, at.ctx, "[x, y, z]");
+          arg.value = Vector3{f[0], f[1], f[2]};
           break;
-        }
-        case ArgKind::Float: ok = an->asDouble().has_value(); if (ok) arg.value = static_cast<float>(*an->asDouble()); break;
-        case ArgKind::String: ok = an->asString().has_value(); if (ok) arg.value = std::string(*an->asString()); break;
-        case ArgKind::Vector3: {
-          float f[3];
-          codec::loadFloats(f, 3, *an, ctx, "[x, y, z]");
-          ok = !ctx.failed();
-          if (ok) arg.value = Vector3{f[0], f[1], f[2]};
-          break;
-        }
-        case ArgKind::Object: {
-          if (an->isObject() && an->find("asset")) {
-            Asset* a = ctx.resolveAsset(*an, nullptr);
-            ok = a != nullptr;
-            arg.value = a;
-          } else if (an->isArray() && an->size() == 3) {
-            float f[3];
-            codec::loadFloats(f, 3, *an, ctx, "[x, y, z]");
-            ok = !ctx.failed();
+        case ArgKind::Object:
+          if (an->isObject()) {
+            arg.value = at.ctx.resolveAsset(*an, nullptr);
+          } else if (an->isArray()) {
+            codec::loadFloats(f, 3, *an, at.ctx, "[x, y, z]");
             arg.value = Vector3{f[0], f[1], f[2]};
           } else {
-            GameObject* ao = target(*an, ctx);
+            GameObject* ao = target(*an, at);
             if (!ao) return false;
             arg.value = Ref<Object>(ao);
           }
           break;
-        }
         case ArgKind::None: break;
       }
-      if (!ok) return fail(ctx, *an, std::string("expected a ") + argKindName(m->arg) + " argument, found " + an->describe());
+      if (!failed(at)) return false;
     }
     m->invoke(*self, arg);
     return true;
@@ -427,38 +590,22 @@ class ScriptSystem : public EngineSystem {
   OJ snapshots_ = OJ::array();
 };
 
-bool parseScreen(const std::string& s, Vector2& out) {
-  auto x = s.find('x');
-  if (x == std::string::npos) return false;
-  int32_t w = 0, h = 0;
-  if (!parseInt(s.substr(0, x), w) || !parseInt(s.substr(x + 1), h)) return false;
-  if (w < 1 || h < 1 || w > 16384 || h > 16384) return false;
-  out = {static_cast<float>(w), static_cast<float>(h)};
-  return true;
-}
-
 }  // namespace
 
 bool checkInputScript(const std::string& file, const std::string& text, std::string& problems) {
   json::Document doc;
   json::Diagnostics diags;
   std::vector<ScriptEvent> events;
-  bool ok = readScript(file, text, doc, events, diags);
+  bool ok = readScript(file, text, doc, events, diags, nullptr);
   problems = diags.format();
   return ok;
 }
 
 int runProject(const RunOptions& o, std::ostream& out, std::ostream& err) {
   ensureAllTypesRegistered();
-  if (!(o.fps >= 1 && o.fps <= 10000)) {
-    err << "tesslar run: --fps must be 1 to 10000\n";
-    return kExitUsage;
-  }
-  Vector2 screen;
-  if (!o.screen.empty() && !parseScreen(o.screen, screen)) {
-    err << "tesslar run: --screen must be WIDTHxHEIGHT in pixels, each 1 to 16384 (for example 1080x1920)\n";
-    return kExitUsage;
-  }
+  if (!checkFps("run", o.fps, err) || !checkStorePath("run", o.prefsFile, err)) return kExitUsage;
+  std::optional<Vector2> screen;
+  if (!o.screen.empty() && !(screen = checkScreen("run", o.screen, err))) return kExitUsage;
   std::optional<LocalDateTime> clockStart;
   if (!o.clock.empty()) {
     clockStart = parseIsoDateTime(o.clock);
@@ -467,26 +614,16 @@ int runProject(const RunOptions& o, std::ostream& out, std::ostream& err) {
       return kExitUsage;
     }
   }
-  int64_t frames = 60;
-  if (o.frames) frames = *o.frames;
-  if (o.seconds) {
-    if (!(*o.seconds >= 0 && *o.seconds * o.fps <= 100'000'000)) {
-      err << "tesslar run: --seconds must be 0 or more, and at most 100000000 frames at the given --fps\n";
-      return kExitUsage;
-    }
-    frames = static_cast<int64_t>(std::llround(*o.seconds * o.fps));
-  }
-  if (frames < 0 || frames > 100'000'000) {
-    err << "tesslar run: the number of frames must be 0 to 100000000\n";
-    return kExitUsage;
-  }
+  std::optional<int64_t> duration = checkDuration("run", o.frames, o.seconds, o.fps, 60, err);
+  if (!duration) return kExitUsage;
+  const int64_t frames = *duration;
 
   SessionPlan plan;
   plan.logSink = printLog(err);
   plan.seed = o.seed;
-  if (!o.screen.empty()) plan.screen = screen;
+  plan.screen = screen;
   plan.clock = clockStart;
-  if (!o.prefsFile.empty()) plan.storeFile = o.prefsFile;
+  if (o.prefsFile) plan.storeFile = *o.prefsFile;
   AppSession session;
   if (!session.open(o.projectDir, std::move(plan))) {
     err << session.diagnostics().format();
@@ -512,7 +649,8 @@ int runProject(const RunOptions& o, std::ostream& out, std::ostream& err) {
     }
     json::Diagnostics diags;
     std::vector<ScriptEvent> events;
-    if (!readScript(o.inputFile, text, scriptDoc, events, diags)) {
+    ScriptNames names = scriptNames(session.project(), session.assets());
+    if (!readScript(o.inputFile, text, scriptDoc, events, diags, &names)) {
       err << diags.format();
       return kExitLoad;
     }

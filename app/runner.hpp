@@ -14,7 +14,7 @@ struct RunOptions {
   std::optional<double> seconds;
   double fps = 60;
   std::string inputFile;
-  std::string prefsFile;
+  std::optional<std::string> prefsFile;  // none: an empty store in memory
   std::optional<uint64_t> seed;
   std::string clock;   // ISO-8601 local date and time
   std::string screen;  // "WxH"

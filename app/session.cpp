@@ -60,7 +60,11 @@ bool AppSession::open(const std::filesystem::path& dir, SessionPlan plan) {
   plan_ = std::move(plan);
   if (!headless_.open(dir)) return false;
   Engine& e = engine();
-  if (plan_.logSink) e.log().setSink(plan_.logSink);
+  if (plan_.logSink)
+    e.log().setSink([this](const LogEntry& entry) {
+      if (holdLog_) held_.push_back(entry);
+      else plan_.logSink(entry);
+    });
   e.setService(records_);
   installDevice(e, plan_, records_);
   installEngineSystems(e);
@@ -80,7 +84,15 @@ void AppSession::openStore() {
 
 bool AppSession::start(int sceneIndex) {
   openStore();
-  return headless_.start(sceneIndex);
+  // A start scene that fails to load is reported by the command, once, in the loader's form; the
+  // log's copy of the same problems is dropped. Otherwise the held lines follow in order.
+  holdLog_ = true;
+  const bool ok = headless_.start(sceneIndex);
+  holdLog_ = false;
+  if (ok && plan_.logSink)
+    for (const LogEntry& entry : held_) plan_.logSink(entry);
+  held_.clear();
+  return ok;
 }
 
 }  // namespace tesslar

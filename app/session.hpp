@@ -6,6 +6,7 @@
 #include <iosfwd>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/core/clock.hpp"
 #include "platform/core/engine.hpp"
@@ -46,7 +47,8 @@ class AppSession {
   // Opens the plan's store (a file is created if missing). Left to the command, so that nothing is
   // written before it knows it can run: play opens it once its window is up. Throws StoreError.
   void openStore();
-  // Loads the build scene, opening the store first if the command has not.
+  // Loads the build scene, opening the store first if the command has not. On failure the
+  // problems are in diagnostics() alone: the log lines written meanwhile are not printed.
   bool start(int sceneIndex = 0);
 
   Engine& engine() { return headless_.engine(); }
@@ -61,6 +63,8 @@ class AppSession {
   SessionPlan plan_;
   std::shared_ptr<RunRecords> records_ = std::make_shared<RunRecords>();
   bool storeOpen_ = false;
+  bool holdLog_ = false;
+  std::vector<LogEntry> held_;
 };
 
 }  // namespace tesslar

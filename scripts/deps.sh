@@ -7,6 +7,7 @@ packages=(
   nlohmann-json3-dev libsqlite3-dev libcli11-dev
   libbullet-dev libbox2d-dev libtweeny-dev librecast-dev
   libsdl2-dev libosmesa6-dev libstb-dev fonts-dejavu-core libimgui-dev xvfb
+  python3-jsonschema
   clang libclang-rt-14-dev
 )
 missing=()

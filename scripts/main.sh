@@ -6,7 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 cmake --preset release > /dev/null
-cmake --build --preset release -j "$(nproc)"
+# The command alone: the main job runs nothing else (scripts/test.sh builds the tests).
+cmake --build --preset release -j "$(nproc)" --target tesslar
 tesslar=build/release/app/tesslar
 shopt -s nullglob
 examples=(examples/*/)

@@ -2,13 +2,65 @@
 // them only while holding SDL's device lock.
 #include <SDL.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <string>
 
 #include "platform/audio/audio.hpp"
 
 namespace tesslar {
 
 namespace {
+
+// The sound backends below SDL (ALSA, PulseAudio, JACK) write their complaints straight to the
+// process's standard error; while the device opens they are caught here, so that a machine without
+// sound says so in one log line.
+class StderrCatcher {
+ public:
+  StderrCatcher() {
+    std::fflush(stderr);
+    file_ = std::tmpfile();
+    saved_ = file_ ? ::dup(STDERR_FILENO) : -1;
+    if (saved_ >= 0 && ::dup2(::fileno(file_), STDERR_FILENO) < 0) {
+      ::close(saved_);
+      saved_ = -1;
+    }
+  }
+  ~StderrCatcher() { release(); }
+  StderrCatcher(const StderrCatcher&) = delete;
+  StderrCatcher& operator=(const StderrCatcher&) = delete;
+
+  // What was written meanwhile, its lines joined by "; ".
+  std::string release() {
+    std::string text;
+    if (saved_ >= 0) {
+      std::fflush(stderr);
+      ::dup2(saved_, STDERR_FILENO);
+      ::close(saved_);
+      saved_ = -1;
+      std::rewind(file_);
+      std::string line;
+      for (int c; (c = std::fgetc(file_)) != EOF;) {
+        if (c != '\n') {
+          line += static_cast<char>(c);
+          continue;
+        }
+        if (!line.empty()) text += (text.empty() ? "" : "; ") + line;
+        line.clear();
+      }
+      if (!line.empty()) text += (text.empty() ? "" : "; ") + line;
+    }
+    if (file_) std::fclose(file_);
+    file_ = nullptr;
+    return text;
+  }
+
+ private:
+  std::FILE* file_ = nullptr;
+  int saved_ = -1;
+};
 
 class DeviceOutput final : public AudioOutput {
  public:
@@ -18,6 +70,14 @@ class DeviceOutput final : public AudioOutput {
   }
 
   bool open(std::string& why) {
+    StderrCatcher catcher;
+    bool ok = openDevice(why);
+    std::string said = catcher.release();
+    if (!ok && !said.empty()) why += "; the sound library said: " + said;
+    return ok;
+  }
+
+  bool openDevice(std::string& why) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
       why = SDL_GetError();
       return false;

@@ -2,11 +2,18 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 
 #include "platform/draw/gl.hpp"
 #include "platform/draw/offscreen_context.hpp"
 
 namespace tesslar {
+
+namespace {
+// Past this a multisampled colour and depth frame needs gigabytes; llvmpipe then reports the
+// framebuffer incomplete rather than failing to allocate.
+constexpr int kMaxOffscreenSide = 8192;
+}  // namespace
 
 bool OffscreenFramebuffer::ensure(int w, int h, int samples, std::string& why) {
   if (w == width_ && h == height_ && samples == samples_ && draw_) return true;
@@ -94,8 +101,8 @@ bool renderOffscreen(Engine& engine, RgbaImage& out, std::string& why, const Off
   Vector2 screen = engine.screenSize();
   int w = options.width > 0 ? options.width : static_cast<int>(std::lround(screen.x));
   int h = options.height > 0 ? options.height : static_cast<int>(std::lround(screen.y));
-  if (w < 1 || h < 1 || w > 16384 || h > 16384) {
-    why = "an offscreen frame is 1 to 16384 pixels each way";
+  if (const int limit = offscreenSizeLimit(); w < 1 || h < 1 || w > limit || h > limit) {
+    why = "an offscreen frame is 1 to " + std::to_string(limit) + " pixels each way";
     return false;
   }
   if (!OffscreenContext::makeCurrent(why)) return false;
@@ -117,6 +124,21 @@ bool writeScreenshot(Engine& engine, const std::filesystem::path& file, std::str
   RgbaImage img;
   if (!renderOffscreen(engine, img, why, options)) return false;
   return writePng(file, img, why);
+}
+
+int offscreenSizeLimit() {
+  static const int limit = [] {
+    int n = kMaxOffscreenSide;
+    std::string why;
+    if (!OffscreenContext::makeCurrent(why)) return n;
+    GLint rb = 0, vp[2] = {0, 0};
+    gl::GetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &rb);
+    gl::GetIntegerv(GL_MAX_VIEWPORT_DIMS, vp);
+    for (GLint v : {rb, vp[0], vp[1]})
+      if (v > 0) n = std::min(n, static_cast<int>(v));
+    return n;
+  }();
+  return limit;
 }
 
 FrameStats lastOffscreenStats() {

@@ -40,6 +40,10 @@ bool renderOffscreen(Engine& engine, RgbaImage& out, std::string& why, const Off
 bool writeScreenshot(Engine& engine, const std::filesystem::path& file, std::string& why,
                      const OffscreenOptions& options = {});
 
+// The largest width and height an offscreen frame can have on this machine (asked of the GL
+// context once; 16384 when none can be made, since then nothing is drawn anyway).
+int offscreenSizeLimit();
+
 // The statistics of the last offscreen frame.
 FrameStats lastOffscreenStats();
 

@@ -11,6 +11,14 @@
 
 namespace tesslar {
 
+namespace {
+// The system's "Permission denied" inside a sentence.
+std::string lowerFirst(std::string s) {
+  if (!s.empty() && s[0] >= 'A' && s[0] <= 'Z') s[0] = static_cast<char>(s[0] - 'A' + 'a');
+  return s;
+}
+}  // namespace
+
 namespace fs = std::filesystem;
 
 std::optional<fs::path> resolveInside(const fs::path& root, std::string_view relative, std::string* why) {
@@ -33,7 +41,7 @@ std::optional<fs::path> resolveInside(const fs::path& root, std::string_view rel
   if (ec) return refuse("the project directory cannot be read");
   // Then through links: every existing part of the path must resolve inside the project.
   fs::path full = fs::weakly_canonical(canonRoot / normal, ec);
-  if (ec) return refuse("the path \"" + rel + "\" cannot be resolved");
+  if (ec) return refuse("the path \"" + rel + "\" cannot be read (" + lowerFirst(ec.message()) + ")");
   auto r = full.lexically_relative(canonRoot);
   if (r.empty() || *r.begin() == "..")
     return refuse("the path \"" + rel + "\" leads out of the project directory (through a link)");
@@ -43,7 +51,8 @@ std::optional<fs::path> resolveInside(const fs::path& root, std::string_view rel
 bool readFileCapped(const fs::path& file, size_t maxBytes, std::string& out, std::string& why) {
   std::error_code ec;
   if (!fs::exists(file, ec)) {
-    why = "the file does not exist";
+    // exists() is false too when a folder on the way cannot be searched.
+    why = ec ? "the file cannot be read (" + lowerFirst(ec.message()) + ")" : "the file does not exist";
     return false;
   }
   if (!fs::is_regular_file(file, ec)) {

@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cctype>
 #include "platform/io/project.hpp"
 
 #include <fstream>
@@ -165,6 +167,12 @@ bool loadProject(const fs::path& dir, Project& project, AssetDatabase& assets, j
     diags.error(dir.string(), {}, "", "not a project directory (it does not exist or is not a folder)");
     return false;
   }
+  if (fs::directory_iterator it(root, ec); ec) {
+    std::string m = ec.message();
+    if (!m.empty()) m[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(m[0])));
+    diags.error(dir.string(), {}, "", "the project directory cannot be read (" + m + ")");
+    return false;
+  }
   project.root = root;
   project.layerNames = {{0, "Default"}, {1, "TransparentFX"}, {2, "Ignore Raycast"}, {4, "Water"}, {5, "UI"}};
   project.tags.assign(std::begin(kBuiltinTags), std::end(kBuiltinTags));
@@ -294,6 +302,11 @@ bool loadProject(const fs::path& dir, Project& project, AssetDatabase& assets, j
       auto p = project.resolve(*s, &whyNot);
       if (!p) {
         r.error(e, whyNot);
+        continue;
+      }
+      // Read twice, every asset in it would be blamed on the file as a duplicate name.
+      if (std::find(project.assetFiles.begin(), project.assetFiles.end(), *s) != project.assetFiles.end()) {
+        r.error(e, "the assets file \"" + std::string(*s) + "\" is listed twice");
         continue;
       }
       project.assetFiles.emplace_back(*s);

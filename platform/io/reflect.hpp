@@ -318,6 +318,24 @@ struct FieldTraits<R, std::enable_if_t<ValueReferenceType<R>>> {
     v.useConstant = true;
     FieldTraits<Value>::load(v.constantValue, n, c, inner);
   }
+  // Exactly the forms load() takes: the constant, {"asset"}, the full form, or none.
+  static OrderedJson schema(const FieldInfo& i) {
+    OrderedJson constant = codec::schemaFor(FieldTraits<Value>::kind, i);
+    constant.erase("description");
+    OrderedJson asset = {{"type", "object"},
+                         {"properties", {{"asset", {{"type", "string"}}}}},
+                         {"required", {"asset"}},
+                         {"additionalProperties", false}};
+    OrderedJson full = {{"type", "object"},
+                        {"properties",
+                         {{"useConstant", {{"type", "boolean"}}},
+                          {"constantValue", constant},
+                          {"variable", {{"anyOf", OrderedJson::array({asset, {{"type", "null"}}})}}}}},
+                        {"additionalProperties", false}};
+    OrderedJson s = {{"anyOf", OrderedJson::array({constant, asset, full, {{"type", "null"}}})}};
+    if (!i.header.empty()) s["description"] = i.header;
+    return s;
+  }
   static OrderedJson dump(const R& v, DumpContext& c, const FieldInfo& i) {
     OrderedJson j;
     j["useConstant"] = v.useConstant;
@@ -389,6 +407,16 @@ struct FieldTraits<std::vector<T>> {
     if constexpr (requires(T& t) { FieldTraits<T>::remap(t, m, i); })
       for (T& e : v) FieldTraits<T>::remap(e, m, i);
   }
+  static OrderedJson schema(const FieldInfo& i) {
+    if constexpr (requires { FieldTraits<T>::schema(i); }) {
+      OrderedJson s = {{"type", "array"}, {"items", FieldTraits<T>::schema(i)}};
+      s["items"].erase("description");
+      if (!i.header.empty()) s["description"] = i.header;
+      return s;
+    } else {
+      return codec::schemaFor(kind, i);
+    }
+  }
 };
 
 namespace detail {
@@ -399,7 +427,12 @@ const FieldCodec* codecFor() {
         FieldTraits<F>::load(*static_cast<F*>(f), n, ctx, i);
       },
       [](const void* f, DumpContext& ctx, const FieldInfo& i) { return FieldTraits<F>::dump(*static_cast<const F*>(f), ctx, i); },
-      [](const FieldInfo& i) { return codec::schemaFor(FieldTraits<F>::kind, i); }};
+      [](const FieldInfo& i) {
+        if constexpr (requires { FieldTraits<F>::schema(i); })
+          return FieldTraits<F>::schema(i);
+        else
+          return codec::schemaFor(FieldTraits<F>::kind, i);
+      }};
   return &c;
 }
 template <class F>

@@ -121,6 +121,20 @@ struct FieldTraits<MeshData> {
       }
     v = std::move(m);
   }
+  // What load() takes, as far as a schema can say it (not the triangles' count or their indices).
+  static OrderedJson schema(const FieldInfo& i) {
+    OrderedJson vec3 = {{"type", "array"}, {"items", {{"type", "number"}}}, {"minItems", 3}, {"maxItems", 3}};
+    OrderedJson built = {{"type", "object"},
+                         {"properties",
+                          {{"name", {{"type", "string"}}},
+                           {"vertices", {{"type", "array"}, {"items", vec3}, {"minItems", 1}}},
+                           {"triangles", {{"type", "array"}, {"items", {{"type", "integer"}, {"minimum", 0}}}}}}},
+                         {"required", {"vertices"}}};
+    OrderedJson s = {{"anyOf", OrderedJson::array(
+                                   {{{"enum", {"Cube", "Sphere", "Plane", "Quad", "Cylinder", "Capsule"}}}, built})}};
+    if (!i.header.empty()) s["description"] = i.header;
+    return s;
+  }
   static OrderedJson dump(const MeshData& v, DumpContext& c, const FieldInfo& i) {
     if (v.isPrimitive()) return v.name;
     return {{"name", v.name},

@@ -131,7 +131,15 @@ const ExitCase kExitCases[] = {
      [](RunOptions& o, const fs::path& t) {
        script(o, t, R"([{"t": 0, "type": "snapshot", "label": "x"}, {"t": 1, "type": "set_active", "target": "nobody", "value": true}])");
      },
-     3, "in.json:1:87: event 1: no object with id or path \"nobody\""},
+     3, "in.json:1:87: /1/target: no object with id, path or name \"nobody\" in the project's scenes or prefabs"},
+    // "z" is in the second scene: known to the project, but not there when the event lands.
+    {"TargetNotThereYet",
+     [](RunOptions& o, const fs::path& t) { script(o, t, R"([{"t": 0.5, "type": "set_active", "target": "z", "value": true}])"); },
+     3, "in.json:1:45: /0/target: no object with id or path \"z\" at this moment"},
+    {"EmptyPrefsPath", [](RunOptions& o, const fs::path&) { o.prefsFile = ""; }, 2, "--prefs needs a file name"},
+    {"FramesOutOfRange", [](RunOptions& o, const fs::path&) { o.frames = -1; }, 2, "--frames must be 0 to 100000000"},
+    {"ScreenPastTheBackend", [](RunOptions& o, const fs::path&) { o.screen = "16384x16384"; }, 2,
+     "--screen must be WIDTHxHEIGHT in pixels, each 1 to"},
     {"BadPrefsFile",
      [](RunOptions& o, const fs::path& t) {
        std::ofstream(t / "prefs.db") << "this is not a store";

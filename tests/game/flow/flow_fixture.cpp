@@ -141,7 +141,7 @@ RunResult run(const TestProject& project, const json& script, const RunOptions& 
   o.projectDir = project.dir().string();
   o.seconds = options.seconds;
   o.scene = options.scene;
-  o.prefsFile = options.prefsFile;
+  if (!options.prefsFile.empty()) o.prefsFile = options.prefsFile;
   o.dumpFile = "-";
   if (!script.empty()) {
     static std::atomic<int> counter{0};

@@ -1,0 +1,13 @@
+#pragma once
+// Where the command finds the game it ships with: beside its own executable, installed
+// (PREFIX/bin/tesslar and PREFIX/share/tesslar/) or in the build tree (build/PRESET/app/tesslar
+// under the source tree), never relative to the current directory.
+#include <filesystem>
+#include <string_view>
+
+namespace tesslar {
+
+// "assets" (the project) or "levels" (the level files); empty when neither layout holds it.
+std::filesystem::path bundledDir(std::string_view what);
+
+}  // namespace tesslar

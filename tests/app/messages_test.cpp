@@ -1,0 +1,171 @@
+// What a user sees when something is wrong: each problem once, with its place, and the exit code.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/level_commands.hpp"
+#include "app/runner.hpp"
+
+using namespace tesslar;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string toggle() { return std::string(TESSLAR_TEST_DIR) + "/projects/toggle"; }
+
+size_t count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+size_t lines(const std::string& text) { return count(text, "\n"); }
+
+class Scratch : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("tesslar-messages-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override {
+    fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
+    for (auto& e : fs::recursive_directory_iterator(dir))
+      fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add);
+    fs::remove_all(dir);
+  }
+  void write(const std::string& rel, const std::string& text) {
+    fs::create_directories((dir / rel).parent_path());
+    std::ofstream(dir / rel) << text;
+  }
+  int run(RunOptions o) {
+    std::ostringstream out, e;
+    int code = runProject(o, out, e);
+    err = e.str();
+    return code;
+  }
+  fs::path dir;
+  std::string err;
+};
+
+// Names the run would only meet late (t = 50, 60, 70) are found before frame 0, with the
+// structural problems, each once; nothing of the run happens.
+TEST_F(Scratch, TheInputScriptIsCheckedWholeBeforeTheFirstFrame) {
+  write("in.json", R"([
+  {"t": 50, "type": "set", "asset": "I_Nope", "value": 1},
+  {"t": 60, "type": "enable", "target": "a", "component": "NoSuchComp", "value": true},
+  {"t": 70, "type": "call", "target": "A", "method": "SetActiv", "arg": true},
+  {"t": 1, "type": "set_active", "target": "a", "value": 3, "bogus": 1},
+  {"t": -1, "type": "snapshot", "label": "x"},
+  {"t": 2, "type": "call", "target": "A", "method": "SetActive"}
+])");
+  RunOptions o;
+  o.projectDir = toggle();
+  o.inputFile = (dir / "in.json").string();
+  o.frames = 30;
+  EXPECT_EQ(run(o), 3);
+  const std::string f = o.inputFile;
+  const char* expected[] = {
+      ":2:37: /0/asset: no shared variable named \"I_Nope\"\n",
+      ":3:59: /1/component: unknown component type \"NoSuchComp\"\n",
+      ":4:54: /2/method: no method \"SetActiv\" on an object (did you mean \"SetActive\"?)\n",
+      ":5:58: /3/value: expected true or false, found the integer 3\n",
+      ":5:61: /3/bogus: unknown key \"bogus\"\n",
+      ":6:9: /4/t: \"t\" is seconds from the start, 0 or more, found the integer -1\n",
+      ":7:3: /5: SetActive takes one bool argument (\"arg\")\n",
+  };
+  for (const char* e : expected) EXPECT_EQ(count(err, f + e), 1u) << e << "\n" << err;
+  EXPECT_EQ(lines(err), std::size(expected)) << err;
+}
+
+// A value of the wrong kind names its place once (it once printed the location twice).
+TEST_F(Scratch, AVariableValueOfTheWrongKindIsNamedOnce) {
+  fs::copy(toggle(), dir / "p", fs::copy_options::recursive);
+  write("p/game.assets.json", R"({"variables": [{"name": "I_Score", "type": "Var_Integer", "value": 0}]})");
+  write("p/project.json", R"({"name": "t", "scenes": ["scenes/main.scene.json"], "assets": ["game.assets.json"]})");
+  write("in.json", R"([{"t": 0, "type": "set", "asset": "I_Score", "value": "many"}])");
+  RunOptions o;
+  o.projectDir = (dir / "p").string();
+  o.inputFile = (dir / "in.json").string();
+  EXPECT_EQ(run(o), 3);
+  EXPECT_EQ(err, o.inputFile + ":1:55: /0/value: expected an integer, found the string \"many\"\n");
+}
+
+TEST_F(Scratch, ABrokenStartSceneIsReportedOnce) {
+  write("p/project.json", R"({"name": "b", "scenes": ["scenes/main.scene.json"]})");
+  write("p/scenes/main.scene.json", R"({"objects": [{"name": "A", "tag": "Plyer"}]})");
+  RunOptions o;
+  o.projectDir = (dir / "p").string();
+  EXPECT_EQ(run(o), 3);
+  EXPECT_EQ(lines(err), 1u) << err;
+  EXPECT_NE(err.find("scenes/main.scene.json:1:35: /objects/0/tag: unknown tag \"Plyer\""), std::string::npos) << err;
+}
+
+TEST_F(Scratch, AnAssetsFileListedTwiceIsBlamedOnTheList) {
+  write("p/project.json",
+        R"({"name": "b", "scenes": ["scenes/main.scene.json"], "assets": ["a.assets.json", "a.assets.json"]})");
+  write("p/a.assets.json", R"({"variables": [{"name": "I_X", "type": "Var_Integer", "value": 0}]})");
+  write("p/scenes/main.scene.json", R"({"objects": []})");
+  RunOptions o;
+  o.projectDir = (dir / "p").string();
+  EXPECT_EQ(run(o), 3);
+  EXPECT_EQ(err, "project.json:1:81: /assets/1: the assets file \"a.assets.json\" is listed twice\n");
+}
+
+// Root reads any folder, so the case can only be shown as another user.
+TEST_F(Scratch, AnUnreadableFolderSaysSo) {
+  if (::geteuid() == 0) GTEST_SKIP() << "running as root, which reads any folder";
+  write("p/project.json", R"({"name": "b", "scenes": ["scenes/main.scene.json"]})");
+  write("p/scenes/main.scene.json", R"({"objects": []})");
+  RunOptions o;
+  o.projectDir = (dir / "p").string();
+  fs::permissions(dir / "p" / "scenes", fs::perms::none);
+  EXPECT_EQ(run(o), 3);
+  EXPECT_NE(err.find("\"scenes/main.scene.json\" cannot be read (permission denied)"), std::string::npos) << err;
+  fs::permissions(dir / "p", fs::perms::none);
+  EXPECT_EQ(run(o), 3);
+  EXPECT_EQ(err, o.projectDir + ": the project directory cannot be read (permission denied)\n");
+}
+
+struct DemoCase {
+  const char* name;
+  std::optional<int> levels;
+  std::optional<double> fps;
+  const char* message;
+};
+
+class DemoOptions : public ::testing::TestWithParam<DemoCase> {};
+
+TEST_P(DemoOptions, BadValuesAreUsageErrors) {
+  DemoRequest r;
+  r.projectDir = toggle();
+  r.levels = GetParam().levels;
+  r.fps = GetParam().fps;
+  std::ostringstream out, err;
+  EXPECT_EQ(runDemo(r, out, err), 2);
+  EXPECT_EQ(err.str(), std::string("tesslar demo: ") + GetParam().message + "\n");
+}
+
+const DemoCase kDemoCases[] = {
+    {"NoLevels", 0, std::nullopt, "--levels must be 1 or more"},
+    {"NegativeLevels", -3, std::nullopt, "--levels must be 1 or more"},
+    {"ZeroFps", std::nullopt, 0.0, "--fps must be 1 to 10000"},
+    {"HugeFps", std::nullopt, 100000.0, "--fps must be 1 to 10000"},
+};
+INSTANTIATE_TEST_SUITE_P(Table, DemoOptions, ::testing::ValuesIn(kDemoCases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+TEST_F(Scratch, ADemoOfAProjectWithoutLevelScenesSaysSo) {
+  write("p/project.json", R"({"name": "b", "scenes": ["scenes/main.scene.json"]})");
+  write("p/scenes/main.scene.json", R"({"objects": []})");
+  DemoRequest r;
+  r.projectDir = (dir / "p").string();
+  std::ostringstream out, e;
+  EXPECT_EQ(runDemo(r, out, e), 3);
+  EXPECT_NE(e.str().find("has no level scenes to play"), std::string::npos) << e.str();
+}
+
+}  // namespace
