@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "app/commands.hpp"
+#include "app/event_map.hpp"
 #include "app/level_commands.hpp"
 #include "app/play.hpp"
 #include "app/runner.hpp"
@@ -34,6 +35,9 @@ int runCommand(int argc, char** argv) {
   runCmd->add_option("--screen", run.screen, "Logical screen size WIDTHxHEIGHT (default: the project's, 1080x1920).");
   runCmd->add_option("--dump", run.dumpFile, "Write the state dump (JSON) to this file, or - for standard output.");
   runCmd->add_option("--screenshot", run.screenshotFile, "Write the last frame as a PNG (drawn offscreen; no display needed).");
+  runCmd->add_flag("--trace-events", run.traceEvents,
+                   "Add the firing log to the dump as `events`: each event list and event asset that fired, when, "
+                   "and what it called or who answered.");
 
   std::string validateDir;
   auto* validateCmd = app.add_subcommand("validate", "Load every scene, prefab and assets file of a project; print every problem.");
@@ -49,7 +53,9 @@ int runCommand(int argc, char** argv) {
   bool eventsJson = false;
   auto* eventsCmd = app.add_subcommand("events", "Show which objects raise and answer each event and use each variable.");
   eventsCmd->add_option("project", eventsDir, "The project directory.")->required();
-  eventsCmd->add_flag("--json", eventsJson, "As JSON, for tools.");
+  auto* eventsJsonFlag = eventsCmd->add_flag("--json", eventsJson, "As JSON, for tools.");
+  std::string eventsFormat, eventsScene;
+  addEventsOptions(*eventsCmd, eventsJsonFlag, eventsFormat, eventsScene);
 
   CLI::App* playCmd = addPlayCommand(app);
   addLevelCommands(app);
@@ -69,7 +75,10 @@ int runCommand(int argc, char** argv) {
     if (validateCmd->parsed()) return validateProject(validateDir, std::cout, std::cerr);
     if (componentsCmd->parsed()) return listComponents(componentsJson, std::cout);
     if (schemaCmd->parsed()) return printSchema(std::cout);
-    if (eventsCmd->parsed()) return printEvents(eventsDir, eventsJson, std::cout, std::cerr);
+    if (eventsCmd->parsed()) {
+      EventFormat format = eventsJson ? EventFormat::Json : parseEventFormat(eventsFormat);
+      return printEventMap(eventsDir, eventsScene, format, std::cout, std::cerr);
+    }
   } catch (const std::exception& e) {
     std::cerr << "tesslar: " << e.what() << "\n";
     return kExitFailure;

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "app/cli.hpp"
+#include "app/event_map.hpp"
 #include "app/state_dump.hpp"
 #include "platform/io/type_groups.hpp"
 #include "platform/core/text.hpp"
@@ -216,135 +217,8 @@ int printSchema(std::ostream& out) {
   return kExitOk;
 }
 
-namespace {
-
-struct CallSite {
-  std::string object;     // path of the object whose component holds the event list
-  std::string component;  // type of that component
-  std::string field;      // the event list field
-  const EventList::Call* call;
-};
-
-std::string describeTarget(const EventList::Call& c) {
-  if (c.asset) return "asset " + c.asset->name();
-  Object* t = c.target.get();
-  if (auto* comp = dynamic_cast<Component*>(t))
-    return comp->gameObject().path() + " " + (comp->typeInfo() ? comp->typeInfo()->name : std::string("?"));
-  if (auto* go = dynamic_cast<GameObject*>(t)) return go->path();
-  return "(gone)";
-}
-
-void collectCalls(Component& c, std::vector<CallSite>& out) {
-  const TypeInfo* t = c.typeInfo();
-  if (!t) return;
-  for (const FieldInfo* f : t->allFields()) {
-    if (f->kind != FieldKind::EventList) continue;
-    auto* list = static_cast<EventList*>(f->access(c));
-    for (const auto& call : list->calls()) out.push_back({c.gameObject().path(), t->name, f->name, &call});
-  }
-}
-
-}  // namespace
-
 int printEvents(const std::string& dir, bool asJson, std::ostream& out, std::ostream& err) {
-  ensureAllTypesRegistered();
-  HeadlessSession session;
-  if (!session.open(dir)) {
-    err << session.diagnostics().format();
-    return kExitLoad;
-  }
-  Engine& engine = session.engine();
-  OJ scenesJson = OJ::array();
-  std::ostringstream text;
-  for (size_t si = 0; si < session.project().scenes.size(); ++si) {
-    const auto& s = session.project().scenes[si];
-    Scene& scratch = engine.activeScene();
-    json::Diagnostics diags;
-    if (!loadSceneFile(engine, session.project(), session.assets(), s.path, scratch, diags)) {
-      err << diags.format();
-      return kExitLoad;
-    }
-    std::vector<GameObject*> objects;
-    for (GameObject* o : engine.sceneObjects())
-      if (o->scene() == &scratch) objects.push_back(o);
-    std::vector<CallSite> calls;
-    std::map<std::string, std::vector<std::string>> reads, writes, listeners;
-    for (GameObject* o : objects)
-      for (auto& c : o->components()) {
-        collectCalls(*c, calls);
-        const TypeInfo* t = c->typeInfo();
-        if (!t) continue;
-        for (const FieldInfo* f : t->allFields()) {
-          auto note = [&](Asset* a) {
-            if (!a) return;
-            std::string who = o->path() + " " + t->name + "." + f->name;
-            if (f->variableUse == VariableUse::Reads || f->variableUse == VariableUse::ReadsWrites) reads[a->name()].push_back(who);
-            if (f->variableUse == VariableUse::Writes || f->variableUse == VariableUse::ReadsWrites) writes[a->name()].push_back(who);
-            if (a->typeInfo() && a->typeInfo()->name == "E_GameEvent" && f->kind == FieldKind::AssetRef)
-              listeners[a->name()].push_back(o->path() + " " + t->name);
-          };
-          if (f->kind == FieldKind::AssetRef) note(*static_cast<Asset**>(f->access(*c)));
-          if (f->variableOf) note(f->variableOf(f->access(*c)));
-        }
-      }
-    text << "Scene " << si << " (" << s.path << ")\n";
-    OJ sceneJson;
-    sceneJson["index"] = si;
-    sceneJson["path"] = s.path;
-    OJ eventsJson = OJ::array();
-    for (auto& a : session.assets().all()) {
-      if (!a->typeInfo() || a->typeInfo()->name != "E_GameEvent") continue;
-      OJ raisedBy = OJ::array(), answeredBy = OJ::array();
-      for (auto& cs : calls)
-        if (cs.call->asset == a.get()) raisedBy.push_back(cs.object + " " + cs.component + "." + cs.field);
-      for (auto& l : listeners[a->name()]) answeredBy.push_back(l);
-      text << "  event " << a->name() << "\n";
-      for (auto& r : raisedBy) text << "    raised by   " << r.get<std::string>() << "\n";
-      for (auto& r : answeredBy) text << "    answered by " << r.get<std::string>() << "\n";
-      if (raisedBy.empty()) text << "    raised by nothing in this scene\n";
-      if (answeredBy.empty()) text << "    answered by nothing in this scene\n";
-      eventsJson.push_back({{"event", a->name()}, {"raisedBy", raisedBy}, {"answeredBy", answeredBy}});
-    }
-    OJ varsJson = OJ::array();
-    for (auto& a : session.assets().all()) {
-      if (!isVariable(*a)) continue;
-      OJ r = OJ::array(), w = OJ::array();
-      for (auto& x : reads[a->name()]) r.push_back(x);
-      for (auto& x : writes[a->name()]) w.push_back(x);
-      if (r.empty() && w.empty()) continue;
-      text << "  variable " << a->name() << "\n";
-      for (auto& x : r) text << "    read by    " << x.get<std::string>() << "\n";
-      for (auto& x : w) text << "    written by " << x.get<std::string>() << "\n";
-      varsJson.push_back({{"variable", a->name()}, {"readBy", r}, {"writtenBy", w}});
-    }
-    OJ objectsJson = OJ::array();
-    for (GameObject* o : objects) {
-      OJ list = OJ::array();
-      for (auto& cs : calls)
-        if (cs.object == o->path())
-          list.push_back({{"component", cs.component}, {"field", cs.field}, {"calls", describeTarget(*cs.call)},
-                          {"method", cs.call->method ? cs.call->method->name : ""}});
-      if (list.empty()) continue;
-      text << "  object " << o->path() << "\n";
-      for (auto& l : list)
-        text << "    " << l["component"].get<std::string>() << "." << l["field"].get<std::string>() << " -> "
-             << l["calls"].get<std::string>() << "." << l["method"].get<std::string>() << "\n";
-      objectsJson.push_back({{"object", o->path()}, {"calls", list}});
-    }
-    sceneJson["events"] = eventsJson;
-    sceneJson["variables"] = varsJson;
-    sceneJson["objects"] = objectsJson;
-    scenesJson.push_back(sceneJson);
-    std::vector<Ref<GameObject>> roots;
-    for (GameObject* o : objects)
-      if (!o->transform().parent()) roots.emplace_back(o);
-    for (auto& r : roots) engine.destroy(r.get());
-  }
-  if (asJson)
-    out << OJ{{"scenes", scenesJson}}.dump(2) << "\n";
-  else
-    out << text.str();
-  return kExitOk;
+  return printEventMap(dir, "", asJson ? EventFormat::Json : EventFormat::Text, out, err);
 }
 
 }  // namespace tesslar

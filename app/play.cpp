@@ -12,11 +12,13 @@
 #include "app/bundled.hpp"
 #include "app/cli.hpp"
 #include "app/options.hpp"
+#include "app/play_watch.hpp"
 #include "app/session.hpp"
 #include "app/state_dump.hpp"
 #include "platform/io/file_util.hpp"
 #include "platform/io/type_groups.hpp"
 #include "platform/audio/audio.hpp"
+#include "platform/core/event_trace.hpp"
 #include "platform/core/prefs.hpp"
 #include "platform/core/text.hpp"
 #include "platform/io/reflect.hpp"
@@ -79,6 +81,13 @@ CLI::App* addPlayCommand(CLI::App& app) {
   cmd->add_flag("--inspect", o.inspect,
                 "Show the inspector: hierarchy, live-editable components, shared variables, log, pending "
                 "delayed calls.");
+  auto* watch = cmd->add_flag("--watch", o.watch,
+                              "Reload the scene when a scene, prefab or assets file of the project changes; a file "
+                              "that does not load keeps the last good scene and shows its problems over the game. "
+                              "Shared variables and the store keep their values.");
+  cmd->add_flag("--watch-restart", o.watchRestart,
+                "With --watch: each reload also sets the shared variables back to the assets files' values.")
+      ->needs(watch);
   cmd->add_option("--frames", o.frames, "Quit after this many frames (for scripted checks).");
   cmd->footer("Escape or closing the window quits. Progress is kept in the player's preference store (" +
               defaultStorePath().string() + ").");
@@ -114,6 +123,7 @@ int runPlay(const PlayOptions& o, std::ostream& out, std::ostream& err) {
   WindowOptions wo;
   wo.title = session.project().name.empty() ? "Tesslar" : session.project().name;
   wo.inspector = o.inspect;
+  wo.problems = o.watch;
   std::string why;
   std::unique_ptr<GameWindow> window = GameWindow::open(engine, wo, why);
   if (!window) {
@@ -165,9 +175,24 @@ int runPlay(const PlayOptions& o, std::ostream& out, std::ostream& err) {
         recorded.push_back(std::move(e));
     };
 
+  // The inspector's event view reads the firing log; kept short, a long play would only grow it.
+  std::optional<EventTrace> trace;
+  if (o.inspect) {
+    trace.emplace(engine);
+    trace->setLimit(4096);
+  }
   if (!session.start(0)) {
     err << session.diagnostics().format();
     return kExitLoad;
+  }
+
+  std::optional<SceneWatch> watch;
+  if (o.watch) {
+    watch.emplace(session, *window, o.watchRestart, err);
+    if (!watch->start(why)) {
+      err << "tesslar play: " << why << "\n";
+      return kExitFailure;
+    }
   }
 
   using Clock = std::chrono::steady_clock;
@@ -176,6 +201,7 @@ int runPlay(const PlayOptions& o, std::ostream& out, std::ostream& err) {
   bool first = true;
   while (!o.frames || frames < *o.frames) {
     const auto frameStart = Clock::now();
+    if (watch) watch->poll();
     if (o.beforeFrame) o.beforeFrame(engine, *window, frames);
     if (!window->pollEvents()) break;
     const int target = engine.time().targetFrameRate > 0 ? engine.time().targetFrameRate : 60;

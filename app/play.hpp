@@ -21,6 +21,8 @@ struct PlayOptions {
   std::string dumpFile;           // the state dump at the end, as `run --dump` writes it
   bool inspect = false;           // the ImGui inspector overlay
   std::optional<int64_t> frames;  // quit after this many frames
+  bool watch = false;             // reload the scene when the project's files change
+  bool watchRestart = false;      // and set the shared variables back to the files' values each time
   // Called before each frame reads the window's events (tests push SDL events here).
   std::function<void(Engine&, GameWindow&, int64_t frame)> beforeFrame;
 };

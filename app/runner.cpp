@@ -12,6 +12,7 @@
 #include "app/options.hpp"
 #include "app/screenshots.hpp"
 #include "app/session.hpp"
+#include "app/event_map.hpp"
 #include "app/state_dump.hpp"
 #include "platform/io/type_groups.hpp"
 #include "platform/core/input_feed.hpp"
@@ -681,6 +682,9 @@ int runProject(const RunOptions& o, std::ostream& out, std::ostream& err) {
         << " scenes)\n";
     return kExitUsage;
   }
+  // Before the start, so that what fires on Awake and Start is in the log.
+  std::optional<EventTrace> trace;
+  if (o.traceEvents) trace.emplace(engine);
   if (!session.start(start)) {
     err << session.diagnostics().format();
     return kExitLoad;
@@ -699,6 +703,7 @@ int runProject(const RunOptions& o, std::ostream& out, std::ostream& err) {
   if (!o.screenshotFile.empty() && !writeFrameScreenshot(engine, o.screenshotFile, err)) return kExitFailure;
   if (!o.dumpFile.empty()) {
     OJ dump = finalDump(engine, session.assets(), script ? script->snapshots() : OJ::array());
+    if (trace) dump["events"] = eventTraceJson(*trace);
     std::string text = dump.dump(2, ' ', false, OJ::error_handler_t::replace) + "\n";
     if (o.dumpFile == "-") {
       out << text;

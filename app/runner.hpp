@@ -20,6 +20,7 @@ struct RunOptions {
   std::string screen;  // "WxH"
   std::string dumpFile;  // "-" for standard output
   std::string screenshotFile;
+  bool traceEvents = false;  // the firing log in the dump, as `events`
 };
 
 // Exit codes: 0 ran; 2 usage; 3 the project, a scene or the input could not be loaded;

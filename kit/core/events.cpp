@@ -5,13 +5,21 @@
 
 #include <algorithm>
 
+#include "platform/core/event_trace.hpp"
+
 namespace Tesslar::Events {
 
 void E_GameEvent::TriggerEvent() {
   // A copy: an answer only schedules a call, but an event list run from elsewhere may re-register.
   const auto snapshot = listeners;
+  tesslar::EventTrace* trace = tesslar::EventTrace::current();
+  std::vector<std::string> answered;
   for (auto it = snapshot.rbegin(); it != snapshot.rend(); ++it)
-    if (G_AddEventListener* l = it->get()) l->OnTriggerEvent();
+    if (G_AddEventListener* l = it->get()) {
+      if (trace && l->answers()) answered.push_back(l->gameObject().path() + " G_AddEventListener");
+      l->OnTriggerEvent();
+    }
+  if (trace) trace->eventRaised(*this, std::move(answered));
 }
 
 void E_GameEvent::RegisterEvent(G_AddEventListener* listener) {
@@ -35,11 +43,14 @@ void G_AddEventListener::OnDisable() {
   if (targetEvent) targetEvent->UnRegisterEvent(this);
 }
 
+bool G_AddEventListener::answers() const {
+  return selectCondition == conditionType::NoCondition ||
+         (selectCondition == conditionType::UseCondition && responseCondition.Value());
+}
+
 void G_AddEventListener::OnTriggerEvent() {
-  const bool answer = selectCondition == conditionType::NoCondition ||
-                      (selectCondition == conditionType::UseCondition && responseCondition.Value());
   // No pending test: every raise that passes schedules one more firing.
-  if (answer) invoke("TriggerEvent", delayTime.Value(), &G_AddEventListener::TriggerEvent);
+  if (answers()) invoke("TriggerEvent", delayTime.Value(), &G_AddEventListener::TriggerEvent);
 }
 
 void G_AddEventListener::TriggerEvent() { responseEvents.invoke(); }

@@ -37,6 +37,8 @@ class G_AddEventListener final : public tesslar::Component {
   void OnEnable() override;
   void OnDisable() override;
   void OnTriggerEvent();
+  // Whether a raise now would schedule an answer.
+  bool answers() const;
 
  private:
   void TriggerEvent();

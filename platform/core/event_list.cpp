@@ -1,8 +1,11 @@
 #include "platform/core/event_list.hpp"
 
+#include "platform/core/event_trace.hpp"
+
 namespace tesslar {
 
 void EventList::invoke() const {
+  if (EventTrace* trace = EventTrace::current()) trace->listFired(*this);
   // By index, with the count taken first: a call may add to this very list. Method thunks read
   // their argument before running the method, so a reallocation during the call is harmless.
   const size_t callCount = calls_.size();

@@ -1,5 +1,7 @@
 #include "platform/window/inspector.hpp"
 
+#include "platform/core/event_trace.hpp"
+
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
@@ -147,6 +149,62 @@ void Inspector::draw() {
   drawSelection();
   drawVariables();
   drawLog();
+  drawEvents();
+}
+
+void Inspector::drawEvents() {
+  const ImVec2 display = ImGui::GetIO().DisplaySize;
+  ImGui::SetNextWindowPos({display.x - 420, display.y * 0.5f + 4}, ImGuiCond_FirstUseEver);
+  ImGui::SetNextWindowSize({412, display.y * 0.5f - 12}, ImGuiCond_FirstUseEver);
+  ImGui::Begin("Events");
+  const EventTrace* trace = EventTrace::current();
+  const double now = engine_.time().time;
+  auto lastLine = [&](const std::string& source) {
+    if (!trace) return std::string("(no firing log)");
+    auto it = trace->lastFired().find(source);
+    if (it == trace->lastFired().end()) return std::string("never fired");
+    return "fired " + formatInt(it->second.count) + "x, last at " + formatFixed(it->second.time, 2) + " s (" +
+           formatFixed(now - it->second.time, 2) + " s ago)";
+  };
+  if (ImGui::CollapsingHeader("Event assets", ImGuiTreeNodeFlags_DefaultOpen))
+    if (auto* assets = engine_.service<AssetDatabase>())
+      for (auto& a : assets->all()) {
+        const TypeInfo* t = a->typeInfo();
+        const MethodInfo* raise = nullptr;
+        if (t && t->name == "E_GameEvent")
+          for (const MethodInfo* m : t->allMethods())
+            if (m->name == "TriggerEvent") raise = m;
+        if (!raise) continue;
+        ImGui::PushID(a.get());
+        // Raised as an event list would, so the answers and the log are the ones a play would see.
+        if (ImGui::SmallButton("fire")) raise->invoke(*a, CallArg{});
+        ImGui::SameLine();
+        ImGui::Text("%s  %s", a->name().c_str(), lastLine(a->name()).c_str());
+        if (trace)
+          if (auto it = trace->lastFired().find(a->name()); it != trace->lastFired().end()) {
+            if (it->second.targets.empty()) ImGui::BulletText("answered by nothing");
+            for (auto& who : it->second.targets) ImGui::BulletText("answered by %s", who.c_str());
+          }
+        ImGui::PopID();
+      }
+  if (trace && ImGui::CollapsingHeader("Event lists", ImGuiTreeNodeFlags_DefaultOpen))
+    for (auto& [source, last] : trace->lastFired()) {
+      if (engine_.service<AssetDatabase>() && engine_.service<AssetDatabase>()->find(source)) continue;
+      ImGui::TextUnformatted(source.c_str());
+      ImGui::SameLine();
+      ImGui::TextDisabled("%s", lastLine(source).c_str());
+      for (auto& call : last.targets) ImGui::BulletText("%s", call.c_str());
+    }
+  if (ImGui::CollapsingHeader("Pending delayed calls", ImGuiTreeNodeFlags_DefaultOpen))
+    for (GameObject* o : engine_.sceneObjects())
+      for (auto& c : o->components())
+        for (const PendingCall& call : engine_.scheduler().pendingFor(*c)) {
+          std::string line = o->path() + " " + (c->typeInfo() ? c->typeInfo()->name : std::string("?")) + "  " +
+                             call.name.str() + "  in " + formatFixed(std::max(0.0, call.due - now), 2) + " s";
+          if (call.repeating) line += "  (every " + formatFixed(call.rate, 2) + " s)";
+          ImGui::BulletText("%s", line.c_str());
+        }
+  ImGui::End();
 }
 
 void Inspector::drawHierarchy() {

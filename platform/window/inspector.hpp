@@ -31,6 +31,7 @@ class Inspector {
   void drawSelection();
   void drawVariables();
   void drawLog();
+  void drawEvents();
   void fieldWidget(Reflected& target, const FieldInfo& field, const std::string& key);
 
   Engine& engine_;

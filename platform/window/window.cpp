@@ -47,6 +47,10 @@ struct GameWindow::Impl {
   std::unique_ptr<Inspector> inspector;
   WindowSystem* system = nullptr;
   bool imgui = false;
+  std::string problems;
+  bool captureNext = false;
+  std::vector<uint8_t> capture;
+  int captureW = 0, captureH = 0;
   bool quit = false;
   // The mouse as the window's events told it, for the overlay (SDL's own state misses events
   // that did not come from the display server, and a window without focus gets none).
@@ -146,7 +150,7 @@ std::unique_ptr<GameWindow> GameWindow::open(Engine& engine, const WindowOptions
   s.renderer = FrameRenderer::create(why);
   if (!s.renderer) return nullptr;
 
-  if (options.inspector) {
+  if (options.inspector || options.problems) {
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();
     ImGuiIO& io = ImGui::GetIO();
@@ -157,7 +161,7 @@ std::unique_ptr<GameWindow> GameWindow::open(Engine& engine, const WindowOptions
     ImGui_ImplSDL2_InitForOpenGL(s.window, s.context);
     ImGui_ImplOpenGL3_Init("#version 330 core");
     s.imgui = true;
-    s.inspector = std::make_unique<Inspector>(engine);
+    if (options.inspector) s.inspector = std::make_unique<Inspector>(engine);
   }
   auto sys = std::make_unique<WindowSystem>(w.get());
   s.system = sys.get();
@@ -301,12 +305,47 @@ void GameWindow::present() {
     io.MouseDown[0] = s.mouseHeld || s.mousePressed;  // a click within one frame still counts
     s.mousePressed = false;
     ImGui::NewFrame();
-    s.inspector->draw();
+    if (s.inspector) s.inspector->draw();
+    if (!s.problems.empty()) {
+      ImGui::SetNextWindowPos({10, 10}, ImGuiCond_Always);
+      ImGui::SetNextWindowSize({static_cast<float>(dw) - 20, 0}, ImGuiCond_Always);
+      ImGui::PushStyleColor(ImGuiCol_WindowBg, ImVec4(0.45f, 0.05f, 0.05f, 0.92f));
+      ImGui::Begin("Problems", nullptr,
+                   ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoMove |
+                       ImGuiWindowFlags_NoResize);
+      ImGui::TextUnformatted("The last good scene keeps running until the file loads again:");
+      ImGui::PushTextWrapPos(0);
+      ImGui::TextUnformatted(s.problems.c_str());
+      ImGui::PopTextWrapPos();
+      ImGui::End();
+      ImGui::PopStyleColor();
+    }
     ImGui::Render();
     gl::Viewport(0, 0, dw, dh);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
   }
+  if (s.captureNext) {
+    s.captureNext = false;
+    s.capture.assign(static_cast<size_t>(dw) * static_cast<size_t>(dh) * 4, 0);
+    gl::ReadPixels(0, 0, dw, dh, GL_RGBA, GL_UNSIGNED_BYTE, s.capture.data());
+    s.captureW = dw;
+    s.captureH = dh;
+  }
   SDL_GL_SwapWindow(s.window);
+}
+
+void GameWindow::setProblems(std::string text) { impl_->problems = std::move(text); }
+
+const std::string& GameWindow::problems() const { return impl_->problems; }
+
+void GameWindow::captureNextFrame() { impl_->captureNext = true; }
+
+bool GameWindow::captured(std::vector<uint8_t>& rgba, int& width, int& height) const {
+  if (impl_->capture.empty()) return false;
+  rgba = impl_->capture;
+  width = impl_->captureW;
+  height = impl_->captureH;
+  return true;
 }
 
 }  // namespace tesslar

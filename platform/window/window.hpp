@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/core/engine.hpp"
 #include "platform/core/input_feed.hpp"
@@ -15,6 +16,7 @@ struct WindowOptions {
   std::string title = "Tesslar";
   int width = 0, height = 0;  // 0: portrait, fitted to the display
   bool inspector = false;     // the ImGui overlay
+  bool problems = false;      // room for a problems overlay (setProblems), without the inspector
 };
 
 // One pointer or touch event as the window fed it, in logical screen pixels (origin bottom-left).
@@ -44,6 +46,16 @@ class GameWindow {
   Vector2 toScreen(float windowX, float windowY) const;
   Vector2 toWindow(Vector2 screen) const;
   uint32_t windowId() const;
+
+  // Text shown over the game in a red panel until cleared with an empty text (a watched file that
+  // fails to load). Needs `problems` or `inspector` in the options.
+  void setProblems(std::string text);
+  const std::string& problems() const;
+
+  // The next frame drawn is kept (RGBA rows from the bottom, drawable pixels) for checks and
+  // screenshots of the whole window.
+  void captureNextFrame();
+  bool captured(std::vector<uint8_t>& rgba, int& width, int& height) const;
 
   // Sees every event fed to the engine (the play command records them).
   std::function<void(const FedInput&)> onInput;

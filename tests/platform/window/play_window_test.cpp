@@ -21,6 +21,7 @@
 #include "app/runner.hpp"
 #include "platform/camera/camera.hpp"
 #include "platform/core/prefs.hpp"
+#include "platform/io/project.hpp"
 #include "platform/window/inspector.hpp"
 #include "platform/window/window.hpp"
 
@@ -342,6 +343,105 @@ TEST(PlayWithoutDisplay, SaysSoInOneLineAndPointsToTheDemoLeavingNoStore) {
   EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
   EXPECT_NE(message.find("tesslar demo"), std::string::npos) << message;
   EXPECT_EQ(fs::exists(defaultStorePath()), hadStore) << "the store is opened only once a window is up";
+}
+
+
+// A designer's edits to a watched scene: a colour, a broken value, the fix. The window follows each
+// good file, keeps the last good scene while one is broken, and the counter keeps counting.
+TEST_F(PlayWindow, WatchReloadsEditsAndShowsProblemsOfABrokenFile) {
+  const fs::path proj = data / "proj";
+  fs::create_directories(proj / "scenes");
+  auto write = [](const fs::path& p, const std::string& text) {
+    std::ofstream(p) << text;
+  };
+  write(proj / "project.json", R"({"name": "Watch", "scenes": ["scenes/main.scene.json"], "assets": ["w.assets.json"]})");
+  write(proj / "w.assets.json", R"({"variables": [{"name": "I_Ticks", "type": "Var_Integer", "value": 0}]})");
+  auto scene = [&](const std::string& colour) {
+    write(proj / "scenes" / "main.scene.json",
+          "{\"objects\": [\n"
+          "  {\"id\": \"c\", \"name\": \"Canvas\", \"rect\": {\"anchorMin\": [0, 0], \"anchorMax\": [1, 1], \"sizeDelta\": [0, 0]},\n"
+          "   \"components\": [{\"type\": \"Canvas\"}],\n"
+          "   \"children\": [{\"name\": \"Back\", \"rect\": {\"anchorMin\": [0, 0], \"anchorMax\": [1, 1], \"sizeDelta\": [0, 0]},\n"
+          "     \"components\": [{\"type\": \"Image\", \"color\": " + colour + "}]}]},\n"
+          "  {\"id\": \"t\", \"name\": \"Ticker\", \"components\": [\n"
+          "    {\"type\": \"G_AddSetTimerRepeat\", \"selectTimerType\": \"OnEnable\", \"triggerDelay\": 0.1, \"repeatRate\": 0.1,\n"
+          "     \"targetEvents\": [{\"target\": {\"ref\": \"t\"}, \"component\": \"G_AddSetCounterInteger\", \"method\": \"OnTriggerSetCounter\"}]},\n"
+          "    {\"type\": \"G_AddSetCounterInteger\", \"selectCounterType\": \"Increment\", \"selectUseVariable\": \"UseReference\",\n"
+          "     \"targetVariable\": {\"asset\": \"I_Ticks\"}, \"targetValue\": 1}]}]}\n");
+  };
+  scene("[1, 0, 0, 1]");
+  options.projectDir = proj.string();
+  options.watch = true;
+
+  struct Step {
+    const char* colour;  // written at the step's start
+    int r, g, b;         // the centre pixel the step waits for
+    bool problems;
+  };
+  const std::vector<Step> steps{{nullptr, 255, 0, 0, false},
+                                {"[0, 0, 1, 1]", 0, 0, 255, false},
+                                {"[0, 0, \"blue\", 1]", 0, 0, 255, true},
+                                {"[0, 1, 0, 1]", 0, 255, 0, false}};
+  size_t step = 0;
+  bool written = false;
+  int ticksBefore = -1;
+  std::string problemsSeen;
+  std::vector<std::string> failures;
+  auto started = std::chrono::steady_clock::now();
+  auto ticks = [](Engine& e) {
+    auto* assets = e.service<AssetDatabase>();
+    Asset* a = assets ? assets->find("I_Ticks") : nullptr;
+    return a ? std::stoi(Inspector::fieldJson(*a, *a->typeInfo()->field("Value"))) : -1;
+  };
+  options.beforeFrame = [&](Engine& e, GameWindow& w, int64_t) {
+    if (step >= steps.size()) return;
+    const Step& s = steps[step];
+    if (!written) {
+      if (s.colour) scene(s.colour);
+      written = true;
+      started = std::chrono::steady_clock::now();
+      w.captureNextFrame();
+      return;
+    }
+    std::vector<uint8_t> px;
+    int width = 0, height = 0;
+    bool match = false;
+    if (w.captured(px, width, height)) {
+      const size_t at = (static_cast<size_t>(height / 2) * static_cast<size_t>(width) + static_cast<size_t>(width / 2)) * 4;
+      match = std::abs(px[at] - s.r) < 40 && std::abs(px[at + 1] - s.g) < 40 && std::abs(px[at + 2] - s.b) < 40;
+    }
+    const bool problemsMatch = s.problems == !w.problems().empty();
+    // A broken file shows no new colour: it waits for the overlay instead.
+    if (match && problemsMatch) {
+      if (s.problems) problemsSeen = w.problems();
+      if (step == 3 && ticks(e) < ticksBefore) failures.push_back("the reload restarted I_Ticks");
+      ticksBefore = ticks(e);
+      ++step;
+      written = false;
+      if (step == steps.size()) {
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+      }
+      return;
+    }
+    if (std::chrono::steady_clock::now() - started > std::chrono::seconds(10)) {
+      failures.push_back("step " + std::to_string(step) + " never showed: problems \"" + w.problems() + "\"");
+      step = steps.size();
+      SDL_Event quit{};
+      quit.type = SDL_QUIT;
+      SDL_PushEvent(&quit);
+      return;
+    }
+    w.captureNextFrame();
+  };
+  options.frames = 100000;  // the quit event ends it; a watching play never stops by itself
+  ASSERT_EQ(play(), 0) << err.str();
+  EXPECT_TRUE(failures.empty()) << failures.front() << "\n" << err.str();
+  EXPECT_NE(problemsSeen.find("scenes/main.scene.json:5:"), std::string::npos) << problemsSeen;
+  EXPECT_NE(problemsSeen.find("/objects/0/children/0/components/0/color/2"), std::string::npos) << problemsSeen;
+  EXPECT_GT(ticksBefore, 0);
+  EXPECT_NE(err.str().find("reloaded scenes/main.scene.json"), std::string::npos) << err.str();
 }
 
 }  // namespace
