@@ -62,6 +62,9 @@ class SceneBuild : public LoadContext {
     return ok;
   }
 
+  // Every component made so far, with the entry it came from.
+  const std::vector<LoadedComponent>& made() const { return made_; }
+
   // ---- LoadContext
   void error(const json::Node& at, std::string message) override { cur_->reporter->error(at, std::move(message)); }
   void warning(const json::Node& at, std::string message) override { cur_->reporter->warning(at, std::move(message)); }
@@ -618,8 +621,6 @@ class SceneBuild : public LoadContext {
     for (GameObject* o : roots_) engine_.finishConstruction(*o);
     return true;
   }
-
-  const std::vector<LoadedComponent>& made() const { return made_; }
 
   void discardAll() {
     for (auto it = created_.rbegin(); it != created_.rend(); ++it) engine_.discardConstructed(**it);

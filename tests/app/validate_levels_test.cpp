@@ -71,6 +71,8 @@ struct Case {
   const char* warning;  // nullptr: validate says nothing
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 class SelfLoadingInitializer : public ::testing::TestWithParam<Case> {};
 
 TEST_P(SelfLoadingInitializer, WarnsAtTheComponentAndStillPasses) {
@@ -92,15 +94,15 @@ const Case kCases[] = {
     {"StartUpSceneWithControllersInTheLevels", {{0, initializer()}, {1, controller()}, {2, controller()}}, nullptr},
     {"FirstLevel",
      {{1, initializer()}},
-     "scenes/s1.scene.json:2:1: /objects/0: warning: G_AddLevel_Initializer can open its own scene 1 "
+     "scenes/s1.scene.json:2:31: /objects/0/components/0: warning: G_AddLevel_Initializer can open its own scene 1 "
      "(scenes/s1.scene.json): a first start opens level 1."},
     {"ALevelItsControllerRecords",
      {{2, initializer() + ",\n" + controller()}},
-     "scenes/s2.scene.json:2:1: /objects/0: warning: G_AddLevel_Initializer can open its own scene 2 "
+     "scenes/s2.scene.json:2:31: /objects/0/components/0: warning: G_AddLevel_Initializer can open its own scene 2 "
      "(scenes/s2.scene.json): the G_AddLevel_Controller there records it under \"K_Level\""},
     {"TheLevelAControllerAdvancesTo",
      {{2, controller()}, {3, kInitializeScenes}},
-     "scenes/s3.scene.json:2:1: /objects/0: warning: G_AddSetInitializeScenes can open its own scene 3 "
+     "scenes/s3.scene.json:2:31: /objects/0/components/0: warning: G_AddSetInitializeScenes can open its own scene 3 "
      "(scenes/s3.scene.json): the G_AddLevel_Controller of scene 2 advances to it under \"K_Level\""},
     {"AKeyReadThroughAVariable",
      {{2, initializer(R"({"asset": "S_Key"})") + ",\n" + controller()}},

@@ -199,7 +199,9 @@ class KitWindow : public ::testing::TestWithParam<bool> {
     std::ifstream f(o.dumpFile);
     OJ d = OJ::parse(f, nullptr, false);
     EXPECT_FALSE(d.is_discarded()) << "a dump was written";
-    if (!d.is_discarded()) EXPECT_LT(d["frame"].get<int64_t>(), 600) << "the quit event closed the window";
+    if (!d.is_discarded()) {
+      EXPECT_LT(d["frame"].get<int64_t>(), 600) << "the quit event closed the window";
+    }
     return d;
   }
 
