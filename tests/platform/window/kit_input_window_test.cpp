@@ -164,13 +164,14 @@ class KitWindow : public ::testing::TestWithParam<bool> {
   }
 
   bool touch() const { return GetParam(); }
+  static std::string example(const char* name) { return std::string(TESSLAR_SOURCE_DIR) + "/examples/" + name; }
 
   // Plays the example with the gesture, closing the window 20 frames after its last step; `probe`
   // sees the engine before every frame. The end state is the dump.
-  OJ play(const char* example, const std::vector<Step>& gesture,
+  OJ play(const std::string& project, const std::vector<Step>& gesture,
           std::function<void(Engine&, int64_t)> probe = nullptr) {
     PlayOptions o;
-    o.projectDir = std::string(TESSLAR_SOURCE_DIR) + "/examples/" + example;
+    o.projectDir = project;
     o.dumpFile = (data / "dump.json").string();
     o.frames = 600;  // a safety net: the quit event ends it long before
     const int64_t quitAt = gesture.back().frame + 20;
@@ -182,7 +183,7 @@ class KitWindow : public ::testing::TestWithParam<bool> {
         Vector2 screen{s.at.x, s.at.y};
         if (s.world) {
           Camera* cam = Camera::main(e);
-          ASSERT_TRUE(cam) << example << " has a main camera";
+          ASSERT_TRUE(cam) << project << " has a main camera";
           const Vector3 p = cam->worldToScreenPoint(s.at);
           screen = {p.x, p.y};
         }
@@ -218,7 +219,7 @@ V* variable(Engine& e, const char* name) {
 
 TEST_P(KitWindow, DraggingTheTileOverTheBoardOntoTheBinSortsIt) {
   std::optional<bool> sortedBeforeRelease;
-  const OJ d = play("drag_sort",
+  const OJ d = play(example("drag_sort"),
                     {{10, Press::Down, {-2, 0, 0}, true},
                      {12, Press::Move, {-1, -0.5f, 0}, true},
                      {14, Press::Move, {0, -1, 0}, true},
@@ -236,7 +237,7 @@ TEST_P(KitWindow, DraggingTheTileOverTheBoardOntoTheBinSortsIt) {
 
 TEST_P(KitWindow, ASwipeToTheRightStepsTheLaneOnceAndTheReleaseResetsTheStore) {
   std::optional<bool> rightWhileHeld;
-  const OJ d = play("swipe_ball",
+  const OJ d = play(example("swipe_ball"),
                     {{10, Press::Down, {400, 900, 0}},
                      {12, Press::Move, {500, 910, 0}},
                      {14, Press::Move, {650, 920, 0}},
@@ -253,7 +254,7 @@ TEST_P(KitWindow, ASwipeToTheRightStepsTheLaneOnceAndTheReleaseResetsTheStore) {
 
 TEST_P(KitWindow, ThePadFollowsThePointerClampsOnTheCircleAndRecentresOnRelease) {
   std::map<int64_t, std::pair<float, float>> seen;  // (F_H, F_V) read before the frame
-  const OJ d = play("joystick_character",
+  const OJ d = play(example("joystick_character"),
                     {{10, Press::Down, {590, 960, 0}},  // half way to the pad's right edge
                      {20, Press::Move, {740, 960, 0}},  // past it
                      {30, Press::Up, {740, 960, 0}}},
@@ -271,6 +272,64 @@ TEST_P(KitWindow, ThePadFollowsThePointerClampsOnTheCircleAndRecentresOnRelease)
   EXPECT_NEAR(seen[30].second, 0.0f, 0.03f);
   EXPECT_EQ(d["variables"]["F_H"], 0);
   EXPECT_EQ(d["variables"]["F_V"], 0);
+}
+
+// A box the ray touches, a UI item and a screen drag, one after another.
+constexpr const char* kTouchScene = R"({"objects": [
+  {"id": "cam", "tag": "MainCamera", "position": [0, 0, -10],
+   "components": [{"type": "Camera", "orthographic": true, "orthographicSize": 5}]},
+  {"id": "box", "layer": 8, "components": [{"type": "BoxCollider"}]},
+  {"id": "canvas", "rect": {"anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
+   "components": [{"type": "Canvas", "referenceResolution": [1080, 1920]}],
+   "children": [{"id": "item", "rect": {"anchoredPosition": [0, 700], "sizeDelta": [300, 300]},
+     "components": [{"type": "Image"}, {"type": "UI_AddTouchOnItem", "isEnableTouch": true, "delayTime": 0.1,
+       "onTouchTriggerEvents": [{"target": {"ref": "count"}, "component": "G_AddSetCounterInteger", "method": "OnTriggerSetCounter"}],
+       "onReleaseTriggerEvents": [{"target": {"ref": "countUp"}, "component": "G_AddSetCounterInteger", "method": "OnTriggerSetCounter"}]}]}]},
+  {"id": "touch", "components": [
+    {"type": "G_AddSetCounterInteger", "selectCounterType": "Increment", "selectUseVariable": "UseReference",
+     "targetVariable": {"asset": "I_Box"}, "targetValue": 1},
+    {"type": "G_AddTouchOnObjects", "isEnableTouchInput": true, "selectTouchableLayers": [8],
+     "maxRayShootingDistance": 100, "delayTime": 0,
+     "touchEvents": [{"target": {"ref": "touch"}, "component": "G_AddSetCounterInteger", "method": "OnTriggerSetCounter"}]}]},
+  {"id": "count", "components": [{"type": "G_AddSetCounterInteger", "selectCounterType": "Increment",
+     "selectUseVariable": "UseReference", "targetVariable": {"asset": "I_Item"}, "targetValue": 1}]},
+  {"id": "countUp", "components": [{"type": "G_AddSetCounterInteger", "selectCounterType": "Increment",
+     "selectUseVariable": "UseReference", "targetVariable": {"asset": "I_ItemUp"}, "targetValue": 1}]},
+  {"id": "drag", "components": [{"type": "UI_AddDragMagnitude", "isEnableDrag": true,
+     "horizontal_Value": {"asset": "F_H"}, "vertial_Value": {"asset": "F_V"}, "isPressedScreen": {"asset": "B_P"}}]}
+]})";
+
+TEST_P(KitWindow, TouchingAnObjectAndAUiItemFiresTheirEventsAndADragIsMeasured) {
+  const fs::path dir = data / "project";
+  fs::create_directories(dir / "scenes");
+  std::ofstream(dir / "project.json") << R"({"name": "touch", "scenes": ["scenes/main.scene.json"], "assets": ["a.assets.json"]})";
+  std::ofstream(dir / "a.assets.json") << R"({"variables": [{"name": "I_Box", "type": "Var_Integer"},
+      {"name": "I_Item", "type": "Var_Integer"}, {"name": "I_ItemUp", "type": "Var_Integer"},
+      {"name": "F_H", "type": "Var_Float"}, {"name": "F_V", "type": "Var_Float"}, {"name": "B_P", "type": "Var_Boolean"}]})";
+  std::ofstream(dir / "scenes" / "main.scene.json") << kTouchScene;
+  std::optional<float> dragged;
+  std::optional<bool> pressed;
+  const OJ d = play(dir.string(),
+                    {{10, Press::Down, {540, 960, 0}},  // the box
+                     {14, Press::Up, {540, 960, 0}},
+                     {30, Press::Down, {540, 1660, 0}},  // the item
+                     {34, Press::Up, {540, 1660, 0}},
+                     {50, Press::Down, {300, 400, 0}},  // empty screen
+                     {52, Press::Move, {408, 400, 0}},
+                     {58, Press::Up, {408, 400, 0}}},
+                    [&](Engine& e, int64_t frame) {
+                      if (frame != 56) return;
+                      if (auto* h = variable<Tesslar::Variables::Var_Float>(e, "F_H")) dragged = h->Value;
+                      if (auto* b = variable<Tesslar::Variables::Var_Boolean>(e, "B_P")) pressed = b->Value;
+                    });
+  const OJ& v = d["variables"];
+  EXPECT_EQ(v["I_Box"], 1) << v.dump();
+  EXPECT_EQ(v["I_Item"], 1) << "the UI took the item's press";
+  EXPECT_EQ(v["I_ItemUp"], 1);
+  ASSERT_TRUE(dragged.has_value());
+  EXPECT_NEAR(*dragged, -0.5625f, 0.02f) << "108 px to the right of a 1920 px screen 10 units tall";
+  EXPECT_EQ(pressed, std::optional<bool>(true));
+  EXPECT_EQ(v["F_H"], 0) << "the release clears the drag";
 }
 
 INSTANTIATE_TEST_SUITE_P(MouseAndTouch, KitWindow, ::testing::Values(false, true),
