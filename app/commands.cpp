@@ -9,6 +9,7 @@
 #include "app/cli.hpp"
 #include "app/event_map.hpp"
 #include "app/state_dump.hpp"
+#include "kit/scenes/level_checks.hpp"
 #include "platform/io/type_groups.hpp"
 #include "platform/core/text.hpp"
 #include "platform/io/headless.hpp"
@@ -44,10 +45,14 @@ int validateProject(const std::string& dir, std::ostream& out, std::ostream& err
   size_t scenes = 0, prefabs = 0;
   if (ok) {
     Engine& engine = session.engine();
+    Tesslar::Levels::LevelLoaderCheck loaders;
     for (auto& s : session.project().scenes) {
-      validateFile(engine, session.project(), session.assets(), s.path, diags);
+      const auto index = static_cast<int32_t>(scenes);
+      validateFile(engine, session.project(), session.assets(), s.path, diags, Registry::global(),
+                   [&](const std::vector<LoadedComponent>& made) { loaders.addScene(index, s.path, made); });
       ++scenes;
     }
+    loaders.report(diags);
     for (auto& p : prefabFiles(session.project())) {
       validateFile(engine, session.project(), session.assets(), p, diags);
       ++prefabs;

@@ -1,6 +1,7 @@
 #pragma once
 // Project directories: the build (project.json), assets files, scene and prefab files.
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -72,9 +73,22 @@ bool loadProject(const std::filesystem::path& dir, Project& project, AssetDataba
 bool loadSceneFile(Engine& engine, const Project& project, const AssetDatabase& assets, const std::string& path,
                    Scene& scene, json::Diagnostics& diags, const Registry& registry = Registry::global());
 
-// Checks a scene or prefab file without keeping anything (the validate command).
+// A component as the loader made it, with the file and entry it came from (a prefab's component
+// points into the prefab file).
+struct LoadedComponent {
+  Component* component = nullptr;
+  std::string file;
+  const json::Node* entry = nullptr;
+};
+// Looks at a valid scene's components before validation throws them away; checks that span the
+// build (which scene can load which) collect what they need here.
+using SceneInspector = std::function<void(const std::vector<LoadedComponent>&)>;
+
+// Checks a scene or prefab file without keeping anything (the validate command). `inspect` is
+// called for a scene that loads without errors, never for a prefab.
 bool validateFile(Engine& engine, const Project& project, const AssetDatabase& assets, const std::string& path,
-                  json::Diagnostics& diags, const Registry& registry = Registry::global());
+                  json::Diagnostics& diags, const Registry& registry = Registry::global(),
+                  const SceneInspector& inspect = {});
 
 // Wires a loaded project into an engine: build list, scene builder (errors to the engine's log and
 // to `diags`), settings and the asset database as a service.

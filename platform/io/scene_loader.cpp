@@ -62,6 +62,9 @@ class SceneBuild : public LoadContext {
     return ok;
   }
 
+  // Every component made so far, with the entry it came from.
+  const std::vector<LoadedComponent>& made() const { return made_; }
+
   // ---- LoadContext
   void error(const json::Node& at, std::string message) override { cur_->reporter->error(at, std::move(message)); }
   void warning(const json::Node& at, std::string message) override { cur_->reporter->warning(at, std::move(message)); }
@@ -517,6 +520,7 @@ class SceneBuild : public LoadContext {
     }
     Component* comp = o.addComponent(type->createComponent());
     pending_.push_back({comp, &c, &scope});
+    made_.push_back({comp, scope.file, &c});
   }
 
   GameObject* buildInstance(const json::Node& entry, const json::Node& prefabNode, Transform* parent, Scope& scope,
@@ -642,6 +646,7 @@ class SceneBuild : public LoadContext {
   std::vector<std::unique_ptr<Scope>> scopes_;
   Scope* cur_ = nullptr;
   std::vector<Pending> pending_;
+  std::vector<LoadedComponent> made_;  // templates' components too
   std::vector<GameObject*> created_;  // every root made, templates included
   std::vector<GameObject*> roots_;    // the scene's own roots
   std::vector<std::pair<std::string, GameObject*>> newTemplates_;
@@ -662,7 +667,7 @@ bool loadSceneFile(Engine& engine, const Project& project, const AssetDatabase& 
 }
 
 bool validateFile(Engine& engine, const Project& project, const AssetDatabase& assets, const std::string& path,
-                  json::Diagnostics& diags, const Registry& registry) {
+                  json::Diagnostics& diags, const Registry& registry, const SceneInspector& inspect) {
   json::Diagnostics local;
   SceneBuild build(engine, project, assets, registry, local);
   bool ok;
@@ -672,6 +677,7 @@ bool validateFile(Engine& engine, const Project& project, const AssetDatabase& a
     Scene* scratch = &engine.activeScene();
     ok = build.buildScene(path, scratch);
     if (ok) {  // validation keeps nothing: the scene's objects go again, with their callbacks
+      if (inspect) inspect(build.made());
       std::vector<Ref<GameObject>> roots;
       for (GameObject* o : engine.sceneObjects())
         if (o->scene() == scratch && !o->transform().parent()) roots.emplace_back(o);
