@@ -55,12 +55,16 @@ class AppSession {
   AssetDatabase& assets() { return headless_.assets(); }
   json::Diagnostics& diagnostics() { return headless_.diagnostics(); }
   RunRecords& records() { return *records_; }
+  // How many store reads or writes failed (each is also in the log): the run then exits with the
+  // store's code, since what it meant to save is not saved.
+  size_t storeFailures() const { return *storeFailures_; }
 
  private:
   HeadlessSession headless_;
   SessionPlan plan_;
   std::shared_ptr<RunRecords> records_ = std::make_shared<RunRecords>();
   bool storeOpen_ = false;
+  std::shared_ptr<size_t> storeFailures_ = std::make_shared<size_t>(0);
 };
 
 }  // namespace tesslar

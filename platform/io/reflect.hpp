@@ -28,6 +28,8 @@ class LoadContext {
   virtual ~LoadContext() = default;
   virtual void error(const json::Node& at, std::string message) = 0;
   virtual void warning(const json::Node& at, std::string message) = 0;
+  // Whether a problem at this node would be shown; suggestions are computed only then.
+  virtual bool shows(const json::Node&) const { return true; }
   // {"ref": "id"} or null. Reports its own errors; nullptr for null or on error.
   virtual GameObject* resolveObject(const json::Node& node) = 0;
   // {"ref": "id", "component": "Type"}; the component must be of `expected` (or derived).
@@ -602,6 +604,12 @@ class TypeBuilder {
   FieldInfo& last() {
     if (info_.fields.empty()) throw RegistryError(info_.name + ": a field option comes before any field");
     return info_.fields.back();
+  }
+  // Marks the method registered last as one that reads or writes the preference store.
+  TypeBuilder& usesStore() {
+    if (info_.methods.empty()) throw RegistryError(info_.name + ": usesStore() before any method");
+    info_.methods.back().usesStore = true;
+    return *this;
   }
   TypeBuilder& addMethod(std::string name, ArgKind kind, std::function<void(Reflected&, const CallArg&)> fn) {
     for (auto& m : info_.methods)
