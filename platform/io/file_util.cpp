@@ -159,12 +159,12 @@ int openBeneath(const fs::path& root, std::string_view relative, std::string& wh
     bool last = i + 1 == parts.size();
     int next = ::openat(at, parts[i].c_str(), last ? kReadFlags | O_NOFOLLOW : O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (next < 0) {
-      int err = errno;
-      if (err == ELOOP || (err == ENOTDIR && !last)) {
+      int walkErr = errno;
+      if (walkErr == ELOOP || (walkErr == ENOTDIR && !last)) {
         struct stat st{};
         if (::fstatat(at, parts[i].c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) return refuse(leaves);
       }
-      return refuse(openError(err));
+      return refuse(openError(walkErr));
     }
     if (last) return next;
     Fd before{step.fd};  // closes the folder before at the end of this step

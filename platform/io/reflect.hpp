@@ -543,6 +543,12 @@ class TypeBuilder {
     return *this;
   }
 
+  // Marks the method registered last as one that reads or writes the preference store.
+  TypeBuilder& usesStore() {
+    if (info_.methods.empty()) throw RegistryError(info_.name + ": usesStore() before any method");
+    info_.methods.back().usesStore = true;
+    return *this;
+  }
   template <class Owner>
   TypeBuilder& method(std::string name, void (Owner::*m)()) {
     return addMethod(std::move(name), ArgKind::None, [m](Reflected& r, const CallArg&) { (static_cast<T&>(r).*m)(); });
@@ -604,12 +610,6 @@ class TypeBuilder {
   FieldInfo& last() {
     if (info_.fields.empty()) throw RegistryError(info_.name + ": a field option comes before any field");
     return info_.fields.back();
-  }
-  // Marks the method registered last as one that reads or writes the preference store.
-  TypeBuilder& usesStore() {
-    if (info_.methods.empty()) throw RegistryError(info_.name + ": usesStore() before any method");
-    info_.methods.back().usesStore = true;
-    return *this;
   }
   TypeBuilder& addMethod(std::string name, ArgKind kind, std::function<void(Reflected&, const CallArg&)> fn) {
     for (auto& m : info_.methods)

@@ -756,6 +756,7 @@ void installProject(Engine& engine, std::shared_ptr<Project> project, std::share
       e.log().error("Scene " + formatInt(index) + " (" + p->scenes[static_cast<size_t>(index)].path + ") could not be loaded:");
       for (const auto& diag : local.sorted())
         if (diag.severity == json::Severity::Error) e.log().error(json::formatDiagnostic(diag));
+      if (local.dropped() > 0) e.log().error("... and " + formatInt(static_cast<int64_t>(local.dropped())) + " more problems");
     }
     d->append(local);
     return ok;
