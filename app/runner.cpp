@@ -715,7 +715,12 @@ int runProject(const RunOptions& o, std::ostream& out, std::ostream& err) {
       }
     }
   }
-  // A scene that failed to load during the run has been reported in the log; the run still says so.
+  // A lost store write and a scene that failed to load during the run are in the log; the run
+  // still says so, after finishing, so the dump shows what the run did.
+  if (session.storeFailures() > 0) {
+    err << "tesslar run: " << session.storeFailures() << " store read(s) or write(s) failed; see the log\n";
+    return kExitPrefs;
+  }
   if (session.diagnostics().errorCount() > diagsAtStart) return kExitLoad;
   return kExitOk;
 }

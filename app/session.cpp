@@ -78,7 +78,10 @@ void AppSession::openStore() {
   if (storeOpen_) return;
   Engine& e = engine();
   if (plan_.storeFile) e.setPrefs(openSqliteStore(*plan_.storeFile));
-  e.prefs().setErrorHandler([&e](const std::string& m) { e.log().error(m); });
+  e.prefs().setErrorHandler([&e, failures = storeFailures_](const std::string& m) {
+    ++*failures;
+    e.log().error(m);
+  });
   storeOpen_ = true;
 }
 

@@ -57,6 +57,9 @@ class AppSession {
   AssetDatabase& assets() { return headless_.assets(); }
   json::Diagnostics& diagnostics() { return headless_.diagnostics(); }
   RunRecords& records() { return *records_; }
+  // How many store reads or writes failed (each is also in the log): the run then exits with the
+  // store's code, since what it meant to save is not saved.
+  size_t storeFailures() const { return *storeFailures_; }
 
  private:
   HeadlessSession headless_;
@@ -65,6 +68,7 @@ class AppSession {
   bool storeOpen_ = false;
   bool holdLog_ = false;
   std::vector<LogEntry> held_;
+  std::shared_ptr<size_t> storeFailures_ = std::make_shared<size_t>(0);
 };
 
 }  // namespace tesslar

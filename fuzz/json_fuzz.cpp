@@ -75,10 +75,8 @@ void checkTree(std::string_view text, const json::Document& doc) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
-  json::Limits limits;
-  limits.maxDepth = 64;
-  limits.maxValues = 50'000;
-  json::Document doc = json::parse(text, limits);
+  // The loader's own limits, so the fuzzer sees the depths and counts files may have.
+  json::Document doc = json::parse(text, json::Limits{});
   const bool valid = nlohmann::json::accept(text);
 
   if (doc.ok()) {

@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
 # Builds a fuzz target in build/fuzz, replays its seed corpus, then fuzzes a fresh copy of the
-# seeds for SECONDS seconds (default 30).
-#   usage: fuzz/run.sh TARGET [SECONDS]      e.g. fuzz/run.sh json_fuzz 30
+# seeds for SECONDS seconds (default 30). With --merge, the inputs that found new coverage are
+# merged back into the seed corpus (only those that add coverage), so they are not lost.
+#   usage: fuzz/run.sh [--merge] TARGET [SECONDS]      e.g. fuzz/run.sh --merge json_fuzz 30
 # Seeds live in fuzz/corpus/NAME for TARGET NAME_fuzz; fuzz/NAME.dict is used when it exists.
 # Crashes and slow inputs are written to build/fuzz/artifacts/TARGET/.
 set -euo pipefail
 
+merge=0
+if [[ ${1:-} == --merge ]]; then
+  merge=1
+  shift
+fi
 if [[ $# -lt 1 || $# -gt 2 ]]; then
-  echo "usage: $0 TARGET [SECONDS]" >&2
+  echo "usage: $0 [--merge] TARGET [SECONDS]" >&2
   exit 2
 fi
 target=$1
@@ -47,3 +53,10 @@ args=(-timeout=2 -rss_limit_mb=512 -max_total_time="$seconds" -print_final_stats
 export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=64}
 echo "== $target: fuzzing for $seconds s"
 "$bin" "${args[@]}" "$work"
+
+if (( merge )); then
+  before=$(find "$seeds" -type f | wc -l)
+  "$bin" -merge=1 -timeout=2 -rss_limit_mb=512 "$seeds" "$work" >"$build/$target.merge.log" 2>&1 ||
+    { cat "$build/$target.merge.log"; echo "$0: merging failed" >&2; exit 1; }
+  echo "== $target: merged $(( $(find "$seeds" -type f | wc -l) - before )) new entries into $seeds"
+fi

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -25,6 +26,12 @@ fs::path projectDir() {
     std::ofstream(d / "prefabs/a.prefab.json") << R"({"name": "A", "children": [{"prefab": "prefabs/b.prefab.json"}]})";
     std::ofstream(d / "prefabs/b.prefab.json") << R"({"name": "B", "components": []})";
     tesslar::ensureAllTypesRegistered();
+    // Outlives every static, so the folder goes however the fuzzer ends normally.
+    static const fs::path* made = new fs::path(d);
+    std::atexit([] {
+      std::error_code ec;
+      fs::remove_all(*made, ec);
+    });
     return d;
   }();
   return dir;

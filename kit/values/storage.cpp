@@ -62,8 +62,8 @@ void stored(tesslar::Registry& reg, const std::string& type, const std::string& 
   b.summary(summary)
       .field("targetKey", &C::targetKey).header("HINT: Input preference key!").reads()
       .field("targetVariable", &C::targetVariable).header("HINT: Input target variable!")
-      .method("OnTriggerSetValue", &C::OnTriggerSetValue)
-      .method("OnTriggerGetValue", &C::OnTriggerGetValue);
+      .method("OnTriggerSetValue", &C::OnTriggerSetValue).usesStore()
+      .method("OnTriggerGetValue", &C::OnTriggerGetValue).usesStore();
   if constexpr (std::is_same_v<C, G_AddDBInteger>) b.method("OnTriggerClearDB", &C::OnTriggerClearDB);
 }
 }  // namespace
@@ -84,7 +84,7 @@ TESSLAR_TYPES(kit_values_storage) {
       .summary("Deletes one preference key, or every key.")
       .field("selectDeleteType", &D::selectDeleteType).header("HINT: Select delete type!")
       .field("targetKey", &D::targetKey).header("HINT: Input preference key!").reads()
-      .method("OnTriggerDeleteValue", &D::OnTriggerDeleteValue);
+      .method("OnTriggerDeleteValue", &D::OnTriggerDeleteValue).usesStore();
 
   registerComponent<G_AddGetRealTime>(reg, "G_AddGetRealTime", "", "")
       .summary("Reads the hour of the device clock on its first frame and logs it.")

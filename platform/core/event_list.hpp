@@ -30,6 +30,7 @@ class EventList {
   bool empty() const { return calls_.empty() && listeners_.empty(); }
 
  private:
+  void invokeCalls() const;
   std::vector<Call> calls_;
   // Shared, so that a listener that adds listeners is not moved while it runs.
   std::vector<std::shared_ptr<std::function<void()>>> listeners_;

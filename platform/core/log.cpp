@@ -3,9 +3,18 @@
 namespace tesslar {
 
 void Log::add(LogLevel level, std::string text) {
-  if (entries_.size() >= capacity_ && !entries_.empty()) entries_.erase(entries_.begin());
+  if (capacity_ == 0) {
+    if (sink_) sink_({frame_, level, std::move(text)});
+    return;
+  }
+  while (entries_.size() >= capacity_) entries_.pop_front();
   entries_.push_back({frame_, level, std::move(text)});
   if (sink_) sink_(entries_.back());
+}
+
+void Log::setCapacity(size_t capacity) {
+  capacity_ = capacity;
+  while (entries_.size() > capacity_) entries_.pop_front();
 }
 
 const char* logLevelName(LogLevel level) { return level == LogLevel::Error ? "error" : "info"; }

@@ -1,9 +1,9 @@
 #pragma once
 // The engine's debug log: information and error lines, kept for the state dump and echoed to a sink.
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
-#include <vector>
 
 namespace tesslar {
 
@@ -21,16 +21,16 @@ class Log {
   void info(std::string text) { add(LogLevel::Info, std::move(text)); }
   void error(std::string text) { add(LogLevel::Error, std::move(text)); }
   void add(LogLevel level, std::string text);
-  const std::vector<LogEntry>& entries() const { return entries_; }
+  const std::deque<LogEntry>& entries() const { return entries_; }
   void clear() { entries_.clear(); }
   // The sink sees each line as it is written (the command prints them); none by default.
   void setSink(Sink sink) { sink_ = std::move(sink); }
   void setFrame(int64_t frame) { frame_ = frame; }
-  // Keeps memory bounded on long runs: the oldest lines go first.
-  void setCapacity(size_t capacity) { capacity_ = capacity; }
+  // Keeps memory bounded on long runs: the oldest lines go first, each in constant time.
+  void setCapacity(size_t capacity);
 
  private:
-  std::vector<LogEntry> entries_;
+  std::deque<LogEntry> entries_;
   Sink sink_;
   int64_t frame_ = 0;
   size_t capacity_ = 100000;

@@ -56,6 +56,9 @@ struct MethodInfo {
   std::string name;
   ArgKind arg = ArgKind::None;
   std::function<void(Reflected&, const CallArg&)> invoke;
+  // Reads or writes the preference store: an event list with such a call runs as one store
+  // transaction, so a read, a change and a write back are not split by another process.
+  bool usesStore = false;
 };
 
 // Object ids of a copied tree mapped to their copies.

@@ -1,6 +1,10 @@
 #include "platform/device/analytics.hpp"
 
-#include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
 #include <nlohmann/json.hpp>
 #include <system_error>
 
@@ -35,9 +39,15 @@ void AnalyticsFile::gameFinished(bool completed, int32_t score, const std::strin
 void AnalyticsFile::append(const std::string& line) {
   std::error_code ec;
   if (file_.has_parent_path()) std::filesystem::create_directories(file_.parent_path(), ec);
-  std::ofstream out(file_, std::ios::app | std::ios::binary);
-  if (!(out && (out << line << '\n') && out.flush()))
-    engine_.log().error("analytics: cannot append to " + file_.string());
+  // Appended with one write, never through a link (a link planted at the name would point the
+  // reports at another file), and never to anything but a regular file.
+  std::string text = line + '\n';
+  int fd = ::open(file_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
+  struct stat st{};
+  bool ok = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+            ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  if (fd >= 0) ::close(fd);
+  if (!ok) engine_.log().error("analytics: cannot append to " + file_.string());
 }
 
 void RecordedAnalytics::gameStarted(const std::string& level) {

@@ -24,7 +24,33 @@ std::string formatDiagnostic(const Diagnostic& d) {
 
 // --- Diagnostics ---
 
-void Diagnostics::add(Diagnostic d) { entries_.push_back(std::move(d)); }
+namespace {
+bool keyLess(const auto& x, const auto& y) { return x.key < y.key; }
+}  // namespace
+
+Diagnostics::Key Diagnostics::keyFor(std::string_view file, Position at) const {
+  auto it = fileRank_.find(file);
+  std::size_t rank = it != fileRank_.end() ? it->second : fileRank_.size();
+  return {rank, static_cast<int64_t>(at.line), static_cast<int64_t>(at.column), reported_};
+}
+
+bool Diagnostics::wouldKeep(std::string_view file, Position at) const {
+  return kept_.size() < kPrintLimit || keyFor(file, at) < kept_.front().key;
+}
+
+void Diagnostics::add(Diagnostic d) {
+  (d.severity == Severity::Error ? errors_ : warnings_)++;
+  Key key = keyFor(d.file, d.position);
+  if (key.file == fileRank_.size()) fileRank_.emplace(d.file, key.file);
+  ++reported_;
+  if (kept_.size() >= kPrintLimit) {
+    if (!(key < kept_.front().key)) return;
+    std::pop_heap(kept_.begin(), kept_.end(), keyLess<Kept, Kept>);
+    kept_.pop_back();
+  }
+  kept_.push_back({key, std::move(d)});
+  std::push_heap(kept_.begin(), kept_.end(), keyLess<Kept, Kept>);
+}
 
 void Diagnostics::error(std::string file, Position at, std::string pointer, std::string message) {
   add({Severity::Error, std::move(file), at, std::move(pointer), std::move(message)});
@@ -40,31 +66,34 @@ bool Diagnostics::addParseErrors(std::string_view file, const Document& doc) {
 }
 
 void Diagnostics::append(const Diagnostics& other) {
-  entries_.insert(entries_.end(), other.entries_.begin(), other.entries_.end());
+  std::vector<Kept> theirs = other.kept_;
+  std::sort(theirs.begin(), theirs.end(), [](const Kept& x, const Kept& y) { return x.key.order < y.key.order; });
+  for (Kept& k : theirs) add(std::move(k.d));
+  // What they dropped was already past their limit, so it is past ours too; only the counts carry.
+  std::size_t theirErrors = other.errors_, theirWarnings = other.warnings_;
+  for (const Kept& k : other.kept_) (k.d.severity == Severity::Error ? theirErrors : theirWarnings)--;
+  errors_ += theirErrors;
+  warnings_ += theirWarnings;
+  reported_ += theirErrors + theirWarnings;
 }
 
-std::size_t Diagnostics::errorCount() const {
-  return static_cast<std::size_t>(
-      std::count_if(entries_.begin(), entries_.end(), [](const Diagnostic& d) { return d.severity == Severity::Error; }));
+std::vector<Diagnostic> Diagnostics::entries() const {
+  std::vector<const Kept*> order;
+  for (const Kept& k : kept_) order.push_back(&k);
+  std::sort(order.begin(), order.end(), [](const Kept* x, const Kept* y) { return x->key.order < y->key.order; });
+  std::vector<Diagnostic> out;
+  out.reserve(order.size());
+  for (const Kept* k : order) out.push_back(k->d);
+  return out;
 }
 
 std::vector<Diagnostic> Diagnostics::sorted() const {
-  std::unordered_map<std::string_view, std::size_t> fileRank;
-  for (const Diagnostic& d : entries_) fileRank.emplace(d.file, fileRank.size());
-  std::vector<std::size_t> order(entries_.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    const Diagnostic& x = entries_[a];
-    const Diagnostic& y = entries_[b];
-    auto rx = fileRank.at(x.file);
-    auto ry = fileRank.at(y.file);
-    if (rx != ry) return rx < ry;
-    if (x.position.line != y.position.line) return x.position.line < y.position.line;
-    return x.position.column < y.position.column;
-  });
+  std::vector<const Kept*> order;
+  for (const Kept& k : kept_) order.push_back(&k);
+  std::sort(order.begin(), order.end(), [](const Kept* x, const Kept* y) { return x->key < y->key; });
   std::vector<Diagnostic> out;
   out.reserve(order.size());
-  for (std::size_t i : order) out.push_back(entries_[i]);
+  for (const Kept* k : order) out.push_back(k->d);
   return out;
 }
 
@@ -76,8 +105,8 @@ std::string Diagnostics::format(std::size_t limit) const {
     out += formatDiagnostic(all[i]);
     out += '\n';
   }
-  if (all.size() > shown) {
-    std::size_t more = all.size() - shown;
+  if (size() > shown) {
+    std::size_t more = size() - shown;
     out += "... and " + formatInt(static_cast<int64_t>(more)) + (more == 1 ? " more problem\n" : " more problems\n");
   }
   return out;
@@ -174,7 +203,7 @@ std::size_t Reporter::rejectUnknownMembers(const Node& object, std::span<const s
   std::size_t count = 0;
   for (const Member& m : object.members()) {
     if (std::find(known.begin(), known.end(), m.key) != known.end()) continue;
-    errorAtKey(m, "unknown " + std::string(what) + " " + quote(m.key) + didYouMean(m.key, known));
+    errorAtKey(m, "unknown " + std::string(what) + " " + quote(m.key) + (showsKey(m) ? didYouMean(m.key, known) : ""));
     ++count;
   }
   return count;
@@ -209,8 +238,7 @@ std::size_t editDistance(std::string_view a, std::string_view b, bool ignoreCase
 namespace detail {
 
 // Two edits turn any very short word into many others, so those get one.
-Suggester::Suggester(std::string_view word)
-    : word_(word), limit_(word.size() <= 3 ? 1 : std::max<std::size_t>(2, word.size() / 3)) {}
+Suggester::Suggester(std::string_view word) : word_(word), limit_(limitFor(word.size())) {}
 
 void Suggester::offer(std::string_view candidate) {
   if (candidate == word_) exact_ = true;
@@ -233,5 +261,16 @@ std::optional<std::string> Suggester::best() const {
 }
 
 }  // namespace detail
+
+void NameIndex::add(std::string_view name) { byLength_[name.size()].emplace_back(name); }
+
+std::optional<std::string> NameIndex::suggest(std::string_view word) const {
+  detail::Suggester s(word);
+  std::size_t limit = detail::Suggester::limitFor(word.size());
+  std::size_t from = word.size() > limit ? word.size() - limit : 0;
+  for (auto it = byLength_.lower_bound(from); it != byLength_.end() && it->first <= word.size() + limit; ++it)
+    for (const std::string& name : it->second) s.offer(name);
+  return s.best();
+}
 
 }  // namespace tesslar::json

@@ -5,8 +5,10 @@
 // is "" directly under the root prints the same, which is accepted as a rare ambiguity. A problem
 // with no position (a file that cannot be read) prints as "file: message".
 // Warnings print with "warning: " before the message and do not fail a load.
+#include <algorithm>
 #include <cstddef>
 #include <initializer_list>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -30,6 +32,8 @@ struct Diagnostic {
 // One line, without the line break.
 std::string formatDiagnostic(const Diagnostic& d);
 
+// Keeps only the problems that can be shown (the first kPrintLimit in sorted order) and counts the
+// rest, so a hostile file with a million wrong entries costs no more memory than a short one.
 class Diagnostics {
  public:
   static constexpr std::size_t kPrintLimit = 100;
@@ -40,25 +44,48 @@ class Diagnostics {
   // Every parse error of `doc`; returns doc.ok().
   bool addParseErrors(std::string_view file, const Document& doc);
   void append(const Diagnostics& other);
-  void clear() { entries_.clear(); }
+  void clear() { *this = Diagnostics(); }
 
-  bool hasErrors() const { return errorCount() > 0; }
-  std::size_t errorCount() const;
-  std::size_t warningCount() const { return entries_.size() - errorCount(); }
-  std::size_t size() const { return entries_.size(); }
-  bool empty() const { return entries_.empty(); }
+  // Whether a problem reported now at this place would be kept; costly extras of a message
+  // (suggestions) are only worth computing then.
+  bool wouldKeep(std::string_view file, Position at) const;
 
-  // In the order reported.
-  const std::vector<Diagnostic>& entries() const { return entries_; }
+  bool hasErrors() const { return errors_ > 0; }
+  std::size_t errorCount() const { return errors_; }
+  std::size_t warningCount() const { return warnings_; }
+  // Every problem reported, kept or not.
+  std::size_t size() const { return errors_ + warnings_; }
+  bool empty() const { return size() == 0; }
+  // Reported but not kept.
+  std::size_t dropped() const { return size() - kept_.size(); }
+
+  // The kept problems in the order reported.
+  std::vector<Diagnostic> entries() const;
   // Files in the order they were first reported; within a file by line, then column, then the
   // order reported (stable), errors and warnings together.
   std::vector<Diagnostic> sorted() const;
-  // sorted(), one line each ending in "\n"; past `limit` lines one more says
-  // "... and 17 more problems".
+  // sorted(), one line each ending in "\n"; past `limit` lines (or past what was kept) one more
+  // says "... and 17 more problems".
   std::string format(std::size_t limit = kPrintLimit) const;
 
  private:
-  std::vector<Diagnostic> entries_;
+  struct Key {
+    std::size_t file = 0;
+    int64_t line = 0;
+    int64_t column = 0;
+    std::size_t order = 0;
+    auto operator<=>(const Key&) const = default;
+  };
+  struct Kept {
+    Key key;
+    Diagnostic d;
+  };
+  Key keyFor(std::string_view file, Position at) const;
+  std::vector<Kept> kept_;  // a max-heap on key: the first to go is at the front
+  std::map<std::string, std::size_t, std::less<>> fileRank_;
+  std::size_t errors_ = 0;
+  std::size_t warnings_ = 0;
+  std::size_t reported_ = 0;
 };
 
 // Reports problems of one file into a Diagnostics, at the place of a node. The typed reads
@@ -77,6 +104,9 @@ class Reporter {
   void errorAtKey(const Member& member, std::string message);
   void warningAtKey(const Member& member, std::string message);
   bool addParseErrors(const Document& doc) { return sink_.addParseErrors(file_, doc); }
+  // Whether a problem here would be kept (and so shown): suggestions are computed only then.
+  bool shows(const Node& at) const { return sink_.wouldKeep(file_, at.position()); }
+  bool showsKey(const Member& member) const { return sink_.wouldKeep(file_, member.keyPosition); }
 
   std::optional<bool> getBool(const Node& n);
   std::optional<int64_t> getInt(const Node& n);                            // reports out of int64 too
@@ -107,6 +137,8 @@ namespace detail {
 class Suggester {
  public:
   explicit Suggester(std::string_view word);
+  // How many edits a word of this length may be from its suggestion.
+  static std::size_t limitFor(std::size_t length) { return length <= 3 ? 1 : std::max<std::size_t>(2, length / 3); }
   void offer(std::string_view candidate);
   std::optional<std::string> best() const;
 
@@ -135,10 +167,25 @@ inline std::optional<std::string> suggest(std::string_view word, std::initialize
   return suggest<std::initializer_list<std::string_view>>(word, candidates);
 }
 
+// Names by length, so a suggestion looks only at names of a length it could be (a file's ids can
+// number tens of thousands).
+class NameIndex {
+ public:
+  void add(std::string_view name);
+  std::optional<std::string> suggest(std::string_view word) const;
+
+ private:
+  std::map<std::size_t, std::vector<std::string>> byLength_;
+};
+
 // ` (did you mean "Foo"?)`, or "" when nothing is close: to append to "unknown ..." messages.
 template <class Range>
 std::string didYouMean(std::string_view word, const Range& candidates) {
   auto s = suggest(word, candidates);
+  return s ? " (did you mean " + quote(*s) + "?)" : std::string();
+}
+inline std::string didYouMean(std::string_view word, const NameIndex& index) {
+  auto s = index.suggest(word);
   return s ? " (did you mean " + quote(*s) + "?)" : std::string();
 }
 inline std::string didYouMean(std::string_view word, std::initializer_list<std::string_view> candidates) {

@@ -6,6 +6,14 @@
 #include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <sys/syscall.h>
+#if __has_include(<linux/openat2.h>) && defined(SYS_openat2)
+#include <linux/openat2.h>
+#define TESSLAR_HAVE_OPENAT2 1
+#endif
+#include <vector>
+
+#include "platform/io/json_doc.hpp"
 
 #include "platform/core/text.hpp"
 
@@ -48,38 +56,142 @@ std::optional<fs::path> resolveInside(const fs::path& root, std::string_view rel
   return full;
 }
 
-bool readFileCapped(const fs::path& file, size_t maxBytes, std::string& out, std::string& why) {
-  std::error_code ec;
-  if (!fs::exists(file, ec)) {
-    // exists() is false too when a folder on the way cannot be searched.
-    why = ec ? "the file cannot be read (" + lowerFirst(ec.message()) + ")" : "the file does not exist";
-    return false;
+namespace {
+
+struct Fd {
+  int fd = -1;
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
   }
-  if (!fs::is_regular_file(file, ec)) {
-    why = "not a regular file";
-    return false;
-  }
-  auto size = fs::file_size(file, ec);
-  if (ec) {
+};
+
+// What the opened thing is, when it is not a regular file.
+bool checkRegular(int fd, struct stat& st, std::string& why) {
+  if (::fstat(fd, &st) != 0) {
     why = "the file cannot be read";
     return false;
   }
-  if (size > maxBytes) {
+  if (S_ISREG(st.st_mode)) return true;
+  if (S_ISDIR(st.st_mode))
+    why = "it is a folder, not a file";
+  else if (S_ISFIFO(st.st_mode))
+    why = "it is a FIFO, not a regular file";
+  else
+    why = "not a regular file";
+  return false;
+}
+
+bool readOpened(int fd, size_t maxBytes, std::string& out, std::string& why) {
+  struct stat st{};
+  if (!checkRegular(fd, st, why)) return false;
+  auto tooLarge = [&] {
     why = "the file is larger than the limit of " + formatInt(static_cast<int64_t>(maxBytes)) + " bytes";
     return false;
+  };
+  if (static_cast<uint64_t>(st.st_size) > maxBytes) return tooLarge();
+  out.assign(static_cast<size_t>(st.st_size), '\0');
+  size_t got = 0;
+  // Read to the end, not to the size seen: a file that grows meanwhile is still capped.
+  for (;;) {
+    if (got == out.size()) {
+      if (out.size() > maxBytes) return tooLarge();
+      out.resize(std::min(maxBytes + 1, std::max<size_t>(out.size() * 2, 4096)));
+    }
+    ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      why = std::string("the file could not be read: ") + std::strerror(errno);
+      return false;
+    }
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
   }
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    why = "the file cannot be opened";
-    return false;
-  }
-  out.assign(static_cast<size_t>(size), '\0');
-  in.read(out.data(), static_cast<std::streamsize>(size));
-  if (static_cast<size_t>(in.gcount()) != size) {
-    why = "the file could not be read whole";
-    return false;
-  }
+  if (got > maxBytes) return tooLarge();
+  out.resize(got);
   return true;
+}
+
+std::string openError(int err) {
+  switch (err) {
+    case ENOENT: return "the file does not exist";
+    case ENOTDIR: return "a part of the path is not a folder";
+    case EACCES: return "the file cannot be read (permission denied)";
+    default: return std::string("the file cannot be opened: ") + std::strerror(err);
+  }
+}
+
+// O_NONBLOCK so that a FIFO opens at once and is then refused, instead of waiting for a writer.
+constexpr int kReadFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+
+}  // namespace
+
+bool readFileCapped(const fs::path& file, size_t maxBytes, std::string& out, std::string& why) {
+  Fd f{::open(file.c_str(), kReadFlags)};
+  if (f.fd < 0) {
+    why = openError(errno);
+    return false;
+  }
+  return readOpened(f.fd, maxBytes, out, why);
+}
+
+int openBeneath(const fs::path& root, std::string_view relative, std::string& why) {
+  std::string rel(relative);
+  auto refuse = [&](std::string msg) {
+    why = std::move(msg);
+    return -1;
+  };
+  if (rel.empty()) return refuse("an empty path");
+  if (rel.find('\0') != std::string::npos) return refuse("the path contains a NUL character");
+  if (rel.front() == '/' || rel.front() == '\\')
+    return refuse("the path " + json::quote(rel) + " is absolute; paths are relative to the project directory");
+  fs::path normal = fs::path(rel).lexically_normal();
+  if (!normal.empty() && *normal.begin() == "..")
+    return refuse("the path " + json::quote(rel) + " leaves the project directory");
+  std::string leaves = "the path " + json::quote(rel) + " leads out of the project directory (through a link)";
+  Fd dir{::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)};
+  if (dir.fd < 0) return refuse("the project directory cannot be read");
+#ifdef TESSLAR_HAVE_OPENAT2
+  struct open_how how{};
+  how.flags = static_cast<uint64_t>(kReadFlags);
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+  long fd = ::syscall(SYS_openat2, dir.fd, normal.c_str(), &how, sizeof how);
+  if (fd >= 0) return static_cast<int>(fd);
+  int err = errno;
+  if (err != ENOSYS && err != EPERM) return refuse(err == EXDEV || err == ELOOP ? leaves : openError(err));
+#endif
+  // No openat2: one part at a time, following no link.
+  int at = dir.fd;
+  Fd step;
+  auto parts = std::vector<fs::path>(normal.begin(), normal.end());
+  for (size_t i = 0; i < parts.size(); ++i) {
+    bool last = i + 1 == parts.size();
+    int next = ::openat(at, parts[i].c_str(), last ? kReadFlags | O_NOFOLLOW : O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (next < 0) {
+      int walkErr = errno;
+      if (walkErr == ELOOP || (walkErr == ENOTDIR && !last)) {
+        struct stat st{};
+        if (::fstatat(at, parts[i].c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) return refuse(leaves);
+      }
+      return refuse(openError(walkErr));
+    }
+    if (last) return next;
+    Fd before{step.fd};  // closes the folder before at the end of this step
+    step.fd = next;
+    at = next;
+  }
+  return refuse("an empty path");
+}
+
+bool readBeneath(const fs::path& root, std::string_view relative, size_t maxBytes, std::string& out,
+                 std::string& why) {
+  Fd f{openBeneath(root, relative, why)};
+  return f.fd >= 0 && readOpened(f.fd, maxBytes, out, why);
+}
+
+bool isRegularBeneath(const fs::path& root, std::string_view relative, std::string& why) {
+  Fd f{openBeneath(root, relative, why)};
+  struct stat st{};
+  return f.fd >= 0 && checkRegular(f.fd, st, why);
 }
 
 namespace {

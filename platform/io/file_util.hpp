@@ -19,7 +19,20 @@ std::optional<std::filesystem::path> resolveInside(const std::filesystem::path& 
 // is refused and nothing is written. On failure `why` names the file and the cause.
 bool writeFileSafely(const std::filesystem::path& file, std::string_view bytes, std::string& why);
 
-// Whole file into `out`; false with `why` when it cannot be read or is larger than `maxBytes`.
+// Whole file into `out`; false with `why` when it cannot be read, is not a regular file (a folder,
+// a FIFO) or is larger than `maxBytes`. The file is opened once and checked on what was opened.
 bool readFileCapped(const std::filesystem::path& file, size_t maxBytes, std::string& out, std::string& why);
+
+// `relative` under the folder `root`, opened once and never out of it: with openat2's
+// RESOLVE_BENEATH where the kernel has it (links that stay inside are followed), else by a walk
+// that follows no link at all. Returns the descriptor (the caller closes it), or -1 with `why`.
+int openBeneath(const std::filesystem::path& root, std::string_view relative, std::string& why);
+
+// The regular file `relative` under `root`, read whole through openBeneath.
+bool readBeneath(const std::filesystem::path& root, std::string_view relative, size_t maxBytes, std::string& out,
+                 std::string& why);
+
+// Whether `relative` under `root` opens beneath it as a regular file; `why` says what it is else.
+bool isRegularBeneath(const std::filesystem::path& root, std::string_view relative, std::string& why);
 
 }  // namespace tesslar

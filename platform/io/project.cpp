@@ -51,6 +51,7 @@ class AssetLoadContext : public LoadContext {
   AssetLoadContext(json::Reporter& r, const Project& p, const AssetDatabase& db) : r_(r), project_(p), db_(db) {}
   void error(const json::Node& at, std::string message) override { r_.error(at, std::move(message)); }
   void warning(const json::Node& at, std::string message) override { r_.warning(at, std::move(message)); }
+  bool shows(const json::Node& at) const override { return r_.shows(at); }
   GameObject* resolveObject(const json::Node& n) override {
     if (!n.isNull()) r_.error(n, "an asset cannot refer to a scene object");
     return nullptr;
@@ -69,11 +70,11 @@ class AssetLoadContext : public LoadContext {
     }
     Asset* a = db_.find(*s);
     if (!a) {
-      r_.error(*name, "no asset named \"" + std::string(*s) + "\" (assets are read in file order)");
+      r_.error(*name, "no asset named " + json::quote(*s) + " (assets are read in file order)");
       return nullptr;
     }
     if (expected && a->typeInfo() && !a->typeInfo()->isA(*expected)) {
-      r_.error(*name, "the asset \"" + std::string(*s) + "\" is a " + a->typeInfo()->name + ", not a " + expected->name);
+      r_.error(*name, "the asset " + json::quote(*s) + " is a " + a->typeInfo()->name + ", not a " + expected->name);
       return nullptr;
     }
     return a;
@@ -119,7 +120,7 @@ void loadAssetEntry(const json::Node& entry, const std::string& section, const s
     return;
   }
   if (db.find(*name)) {
-    r.error(*nameNode, "a second asset named \"" + std::string(*name) + "\"");
+    r.error(*nameNode, "a second asset named " + json::quote(*name));
     return;
   }
   std::string typeName = fixedType;
@@ -135,7 +136,7 @@ void loadAssetEntry(const json::Node& entry, const std::string& section, const s
     for (auto& t : registry.types())
       if (t->isAsset) assetTypes.push_back(t->name);
     const json::Node* at = entry.find("type") ? entry.find("type") : &entry;
-    r.error(*at, "unknown asset type \"" + typeName + "\" in " + section + json::didYouMean(typeName, assetTypes));
+    r.error(*at, "unknown asset type " + json::quote(typeName) + " in " + section + json::didYouMean(typeName, assetTypes));
     return;
   }
   std::unique_ptr<Asset> asset = info->createAsset();
@@ -145,10 +146,14 @@ void loadAssetEntry(const json::Node& entry, const std::string& section, const s
     if (m.key == "name" || m.key == "type") continue;
     const FieldInfo* f = assetField(*info, m.key);
     if (!f || f->runtime) {
+      if (!r.showsKey(m)) {
+        r.errorAtKey(m, "unknown field " + json::quote(m.key) + " of " + info->name);
+        continue;
+      }
       std::vector<std::string> names;
       for (const FieldInfo* fi : info->allFields())
         if (!fi->runtime) names.push_back(fi->name);
-      r.errorAtKey(m, "unknown field \"" + m.key + "\" of " + info->name + json::didYouMean(m.key, names));
+      r.errorAtKey(m, "unknown field " + json::quote(m.key) + " of " + info->name + json::didYouMean(m.key, names));
       continue;
     }
     f->codec->load(f->access(*asset), m.value, ctx, *f);
@@ -179,7 +184,7 @@ bool loadProject(const fs::path& dir, Project& project, AssetDatabase& assets, j
 
   std::string text;
   std::string why;
-  if (!readFileCapped(root / "project.json", LoadLimits::kMaxFileBytes, text, why)) {
+  if (!readBeneath(root, "project.json", LoadLimits::kMaxFileBytes, text, why)) {
     diags.error("project.json", {}, "", why);
     return false;
   }
@@ -196,7 +201,7 @@ bool loadProject(const fs::path& dir, Project& project, AssetDatabase& assets, j
     for (const auto& m : n->members()) {
       int32_t index = -1;
       if (!parseInt(m.key, index) || index < 0 || index > 31) {
-        r.errorAtKey(m, "a layer number is 0 to 31, not \"" + m.key + "\"");
+        r.errorAtKey(m, "a layer number is 0 to 31, not " + json::quote(m.key));
         continue;
       }
       if (auto s = r.getString(m.value)) project.layerNames[index] = std::string(*s);
@@ -242,7 +247,7 @@ bool loadProject(const fs::path& dir, Project& project, AssetDatabase& assets, j
         if (!parseInt(mem.key, a) || a < 0 || a > 31) {
           if (auto l = project.layerByName(mem.key)) a = *l;
           else {
-            r.errorAtKey(mem, "not a layer: \"" + mem.key + "\"");
+            r.errorAtKey(mem, "not a layer: " + json::quote(mem.key));
             continue;
           }
         }
@@ -282,8 +287,8 @@ bool loadProject(const fs::path& dir, Project& project, AssetDatabase& assets, j
         r.error(e, whyNot);
         continue;
       }
-      if (!fs::is_regular_file(*p)) {
-        r.error(e, "the scene file \"" + std::string(*s) + "\" does not exist");
+      if (!isRegularBeneath(project.root, *s, whyNot)) {
+        r.error(e, "the scene file " + json::quote(*s) + ": " + whyNot);
         continue;
       }
       std::string stem = fs::path(std::string(*s)).filename().string();
@@ -315,9 +320,8 @@ bool loadProject(const fs::path& dir, Project& project, AssetDatabase& assets, j
   if (diags.hasErrors()) return false;
 
   for (const std::string& file : project.assetFiles) {
-    auto path = project.resolve(file);
     std::string content, whyNot;
-    if (!readFileCapped(*path, LoadLimits::kMaxFileBytes, content, whyNot)) {
+    if (!readBeneath(project.root, file, LoadLimits::kMaxFileBytes, content, whyNot)) {
       diags.error(file, {}, "", whyNot);
       continue;
     }

@@ -69,7 +69,7 @@ void loadFloat(float& v, const json::Node& n, LoadContext& ctx, const FieldInfo&
     return;
   }
   if (std::fabs(*d) > std::numeric_limits<float>::max()) {
-    ctx.error(n, "the number is too large for a 32-bit float");
+    ctx.error(n, "the number " + formatDouble(*d) + " is too large for a 32-bit float");
     return;
   }
   if (info.hasRange && (*d < info.rangeMin || *d > info.rangeMax)) {
@@ -109,8 +109,13 @@ void loadFloats(float* out, int count, const json::Node& n, LoadContext& ctx, co
   for (int i = 0; i < count; ++i) {
     const json::Node& e = *n.at(static_cast<size_t>(i));
     auto d = e.asDouble();
-    if (!d || std::fabs(*d) > std::numeric_limits<float>::max()) {
+    if (!d) {
       ctx.error(e, "expected a number, found " + e.describe());
+      ok = false;
+      continue;
+    }
+    if (std::fabs(*d) > std::numeric_limits<float>::max()) {
+      ctx.error(e, "the number " + formatDouble(*d) + " is too large for a 32-bit float");
       ok = false;
       continue;
     }
@@ -144,9 +149,13 @@ void loadEnum(int32_t& v, const json::Node& n, LoadContext& ctx, const EnumInfo*
       v = *value;
       return;
     }
-    std::string msg = "unknown member \"" + std::string(*s) + "\" of " + info->name;
+    std::string msg = "unknown member " + json::quote(*s) + " of " + info->name;
+    if (!ctx.shows(n)) {
+      ctx.error(n, msg);
+      return;
+    }
     auto names = memberNames(info);
-    if (auto sug = json::suggest(*s, names)) msg += " (did you mean \"" + std::string(*sug) + "\"?)";
+    if (auto sug = json::suggest(*s, names)) msg += " (did you mean " + json::quote(*sug) + "?)";
     else msg += " (members: " + memberList(info) + ")";
     ctx.error(n, msg);
     return;
@@ -331,8 +340,9 @@ void loadStruct(Reflected& v, const TypeInfo* info, const json::Node& n, LoadCon
   for (const auto& m : n.members()) {
     const FieldInfo* f = info->field(m.key);
     if (!f) {
-      std::string msg = "unknown field \"" + m.key + "\" of " + info->name;
-      if (auto sug = json::suggest(m.key, names)) msg += " (did you mean \"" + std::string(*sug) + "\"?)";
+      std::string msg = "unknown field " + json::quote(m.key) + " of " + info->name;
+      if (!c.shows(m.value)) {
+      } else if (auto sug = json::suggest(m.key, names)) msg += " (did you mean " + json::quote(*sug) + "?)";
       c.error(m.value, msg);
       continue;
     }

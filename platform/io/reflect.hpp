@@ -28,6 +28,8 @@ class LoadContext {
   virtual ~LoadContext() = default;
   virtual void error(const json::Node& at, std::string message) = 0;
   virtual void warning(const json::Node& at, std::string message) = 0;
+  // Whether a problem at this node would be shown; suggestions are computed only then.
+  virtual bool shows(const json::Node&) const { return true; }
   // {"ref": "id"} or null. Reports its own errors; nullptr for null or on error.
   virtual GameObject* resolveObject(const json::Node& node) = 0;
   // {"ref": "id", "component": "Type"}; the component must be of `expected` (or derived).
@@ -574,6 +576,12 @@ class TypeBuilder {
     return *this;
   }
 
+  // Marks the method registered last as one that reads or writes the preference store.
+  TypeBuilder& usesStore() {
+    if (info_.methods.empty()) throw RegistryError(info_.name + ": usesStore() before any method");
+    info_.methods.back().usesStore = true;
+    return *this;
+  }
   template <class Owner>
   TypeBuilder& method(std::string name, void (Owner::*m)()) {
     return addMethod(std::move(name), ArgKind::None, [m](Reflected& r, const CallArg&) { (static_cast<T&>(r).*m)(); });

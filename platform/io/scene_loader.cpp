@@ -68,6 +68,7 @@ class SceneBuild : public LoadContext {
   // ---- LoadContext
   void error(const json::Node& at, std::string message) override { cur_->reporter->error(at, std::move(message)); }
   void warning(const json::Node& at, std::string message) override { cur_->reporter->warning(at, std::move(message)); }
+  bool shows(const json::Node& at) const override { return cur_->reporter->shows(at); }
 
   GameObject* resolveObject(const json::Node& n) override {
     if (n.isNull()) return nullptr;
@@ -93,7 +94,7 @@ class SceneBuild : public LoadContext {
     }
     const TypeInfo* type = registry_.findType(*typeName);
     if (!type || type->isAsset || type->isStruct) {
-      error(*typeNode, "unknown component type \"" + std::string(*typeName) + "\"" + json::didYouMean(*typeName, componentNames()));
+      error(*typeNode, "unknown component type " + json::quote(*typeName) + componentHint(*typeNode, *typeName));
       return nullptr;
     }
     if (expected && !type->isA(*expected)) {
@@ -103,7 +104,7 @@ class SceneBuild : public LoadContext {
     if (!o) return nullptr;
     for (auto& c : o->components())
       if (c->typeInfo() && c->typeInfo()->isA(*type)) return c.get();
-    error(*typeNode, "the object \"" + std::string(*id->asString()) + "\" has no " + type->name);
+    error(*typeNode, "the object " + json::quote(*id->asString()) + " has no " + type->name);
     return nullptr;
   }
 
@@ -117,14 +118,18 @@ class SceneBuild : public LoadContext {
     }
     Asset* a = assets_.find(*s);
     if (!a) {
-      std::vector<std::string> names;
-      for (auto& x : assets_.all())
-        if (!expected || (x->typeInfo() && x->typeInfo()->isA(*expected))) names.push_back(x->name());
-      error(*name, "no asset named \"" + std::string(*s) + "\"" + json::didYouMean(*s, names));
+      std::string hint;
+      if (shows(*name)) {
+        std::vector<std::string> names;
+        for (auto& x : assets_.all())
+          if (!expected || (x->typeInfo() && x->typeInfo()->isA(*expected))) names.push_back(x->name());
+        hint = json::didYouMean(*s, names);
+      }
+      error(*name, "no asset named " + json::quote(*s) + hint);
       return nullptr;
     }
     if (expected && a->typeInfo() && !a->typeInfo()->isA(*expected)) {
-      error(*name, "the asset \"" + std::string(*s) + "\" is a " + a->typeInfo()->name + ", not a " + expected->name);
+      error(*name, "the asset " + json::quote(*s) + " is a " + a->typeInfo()->name + ", not a " + expected->name);
       return nullptr;
     }
     return a;
@@ -170,9 +175,13 @@ class SceneBuild : public LoadContext {
     }
     if (auto s = n.asString()) {
       if (auto l = project_.layerByName(*s)) return *l;
-      std::vector<std::string> names;
-      for (auto& [i, name] : project_.layerNames) names.push_back(name);
-      error(n, "unknown layer \"" + std::string(*s) + "\"" + json::didYouMean(*s, names));
+      std::string hint;
+      if (shows(n)) {
+        std::vector<std::string> names;
+        for (auto& [i, name] : project_.layerNames) names.push_back(name);
+        hint = json::didYouMean(*s, names);
+      }
+      error(n, "unknown layer " + json::quote(*s) + hint);
       return -1;
     }
     error(n, "expected a layer number 0 to 31 or a layer name, found " + n.describe());
@@ -224,7 +233,7 @@ class SceneBuild : public LoadContext {
         const TypeInfo* ct = typeName ? registry_.findType(*typeName) : nullptr;
         if (!typeName || !ct || ct->isAsset || ct->isStruct) {
           error(*compNode, "unknown component type " + compNode->describe() +
-                               (typeName ? json::didYouMean(*typeName, componentNames()) : std::string()));
+                               (typeName ? componentHint(*compNode, *typeName) : std::string()));
           return false;
         }
         Component* found = nullptr;
@@ -244,9 +253,9 @@ class SceneBuild : public LoadContext {
     const MethodInfo* m = type ? type->method(*method) : nullptr;
     if (!m) {
       std::vector<std::string> names;
-      if (type)
+      if (type && shows(*methodNode))
         for (const MethodInfo* mi : type->allMethods()) names.push_back(mi->name);
-      error(*methodNode, "no method \"" + std::string(*method) + "\" on " + (type ? type->name : std::string("the target")) +
+      error(*methodNode, "no method " + json::quote(*method) + " on " + (type ? type->name : std::string("the target")) +
                              json::didYouMean(*method, names));
       return false;
     }
@@ -332,6 +341,7 @@ class SceneBuild : public LoadContext {
     std::string file;
     std::unique_ptr<json::Reporter> reporter;
     std::map<std::string, GameObject*, std::less<>> ids;
+    json::NameIndex names;  // the ids again, for suggestions
   };
   struct Pending {
     Component* component;
@@ -363,7 +373,7 @@ class SceneBuild : public LoadContext {
     };
     if (!resolved) return fail(why);
     std::string text;
-    if (!readFileCapped(*resolved, LoadLimits::kMaxFileBytes, text, why)) return fail("cannot read \"" + path + "\": " + why);
+    if (!readBeneath(project_.root, path, LoadLimits::kMaxFileBytes, text, why)) return fail("cannot read " + json::quote(path) + ": " + why);
     auto doc = std::make_unique<json::Document>(json::parse(text));
     if (!diags_.addParseErrors(key, *doc)) return nullptr;
     return (docs_[key] = std::move(doc)).get();
@@ -381,10 +391,14 @@ class SceneBuild : public LoadContext {
   GameObject* objectById(const json::Node& idNode) {
     std::string_view id = *idNode.asString();
     if (auto it = cur_->ids.find(id); it != cur_->ids.end()) return it->second;
-    std::vector<std::string> ids;
-    for (auto& [k, v] : cur_->ids) ids.push_back(k);
-    error(idNode, "no object with id \"" + std::string(id) + "\" in this file" + json::didYouMean(id, ids));
+    std::string hint;
+    if (shows(idNode)) hint = json::didYouMean(id, cur_->names);
+    error(idNode, "no object with id " + json::quote(id) + " in this file" + hint);
     return nullptr;
+  }
+
+  std::string componentHint(const json::Node& at, std::string_view typeName) const {
+    return shows(at) ? json::didYouMean(typeName, componentNames()) : std::string();
   }
 
   std::vector<std::string> componentNames() const {
@@ -418,8 +432,8 @@ class SceneBuild : public LoadContext {
     if (const json::Node* n = entry.find("tag"))
       if (auto s = r.getString(*n)) {
         if (!project_.hasTag(*s))
-          r.error(*n, "unknown tag \"" + std::string(*s) + "\" (add it to the project's tags)" +
-                          json::didYouMean(*s, project_.tags));
+          r.error(*n, "unknown tag " + json::quote(*s) + " (add it to the project's tags)" +
+                          (r.shows(*n) ? json::didYouMean(*s, project_.tags) : std::string()));
         else
           o.setTag(std::string(*s));
       }
@@ -471,38 +485,82 @@ class SceneBuild : public LoadContext {
       return;
     }
     if (auto it = scope.ids.find(*id); it != scope.ids.end()) {
-      scope.reporter->error(*idNode, "duplicate id \"" + std::string(*id) + "\"");
+      scope.reporter->error(*idNode, "duplicate id " + json::quote(*id));
       return;
     }
     scope.ids.emplace(std::string(*id), &o);
+    scope.names.add(*id);
     // Ids inside a prefab are local to each instance and do not name the object in the dump.
     if (&scope == scopes_.front().get() && !o.isTemplate()) o.setFileId(std::string(*id));
   }
 
+  // Builds one object tree. Trees nest through children and prefabs to any depth a set of files
+  // allows, so the walk keeps its own stack instead of recursing.
   GameObject* buildObject(const json::Node& entry, Transform* parent, Scope& scope, int prefabDepth) {
-    json::Reporter& r = *scope.reporter;
-    if (!r.getObject(entry)) return nullptr;
-    if (++objectCount_ > LoadLimits::kMaxObjectsPerScene) {
-      if (objectCount_ == LoadLimits::kMaxObjectsPerScene + 1)
-        r.error(entry, "more than " + formatInt(LoadLimits::kMaxObjectsPerScene) + " objects in one scene");
-      return nullptr;
+    struct Task {
+      enum Kind { Build, FinishInstance, LeavePrefab } kind;
+      const json::Node* entry;
+      Transform* parent;
+      Scope* scope;
+      int prefabDepth;
+      std::size_t result;  // the slot of results that receives the object (Build), or holds the root
+    };
+    std::vector<GameObject*> results{nullptr};
+    std::vector<Task> tasks{{Task::Build, &entry, parent, &scope, prefabDepth, 0}};
+    auto pushChildren = [&](const json::Node& owner, GameObject& o, Scope& sc, int depth) {
+      const json::Node* children = owner.find("children");
+      if (!children || !sc.reporter->getArray(*children)) return;
+      auto elements = children->elements();
+      for (auto it = elements.rbegin(); it != elements.rend(); ++it) {
+        results.push_back(nullptr);
+        tasks.push_back({Task::Build, &*it, &o.transform(), &sc, depth, results.size() - 1});
+      }
+    };
+    while (!tasks.empty()) {
+      Task t = tasks.back();
+      tasks.pop_back();
+      json::Reporter& r = *t.scope->reporter;
+      if (t.kind == Task::LeavePrefab) {
+        prefabStack_.pop_back();
+        continue;
+      }
+      if (t.kind == Task::FinishInstance) {
+        if (GameObject* root = results[t.result]) {
+          finishInstance(*root, *t.entry, *t.scope);
+          pushChildren(*t.entry, *root, *t.scope, t.prefabDepth);
+        }
+        continue;
+      }
+      if (!r.getObject(*t.entry)) continue;
+      if (++objectCount_ > LoadLimits::kMaxObjectsPerScene) {
+        if (objectCount_ == LoadLimits::kMaxObjectsPerScene + 1)
+          r.error(*t.entry, "more than " + formatInt(LoadLimits::kMaxObjectsPerScene) + " objects in one scene");
+        continue;
+      }
+      if (const json::Node* p = t.entry->find("prefab")) {
+        auto inner = enterInstance(*t.entry, *p, *t.scope, t.prefabDepth);
+        if (!inner.first) continue;
+        // The instance's own settings apply once the prefab's root (and its tree) exists.
+        tasks.push_back({Task::FinishInstance, t.entry, t.parent, t.scope, t.prefabDepth, t.result});
+        tasks.push_back({Task::LeavePrefab, nullptr, nullptr, t.scope, 0, 0});
+        tasks.push_back({Task::Build, inner.first, t.parent, inner.second, t.prefabDepth + 1, t.result});
+        continue;
+      }
+      static constexpr std::string_view known[] = {"id", "name", "active", "layer", "tag", "position",
+                                                   "rotation", "scale", "rect", "components", "children"};
+      r.rejectUnknownMembers(*t.entry, known, "key");
+      std::string name = "GameObject";
+      if (const json::Node* n = t.entry->find("name"))
+        if (auto s = n->asString()) name = std::string(*s);
+      GameObject* o = makeObject(name, t.parent);
+      results[t.result] = o;
+      registerId(*o, *t.entry, *t.scope);
+      setCommon(*o, *t.entry, *t.scope);
+      if (const json::Node* comps = t.entry->find("components"); comps && r.getArray(*comps))
+        for (const json::Node& c : comps->elements()) addComponent(*o, c, *t.scope);
+      pushChildren(*t.entry, *o, *t.scope, t.prefabDepth);
     }
-    if (const json::Node* p = entry.find("prefab")) return buildInstance(entry, *p, parent, scope, prefabDepth);
-
-    static constexpr std::string_view known[] = {"id", "name", "active", "layer", "tag", "position",
-                                                 "rotation", "scale", "rect", "components", "children"};
-    r.rejectUnknownMembers(entry, known, "key");
-    std::string name = "GameObject";
-    if (const json::Node* n = entry.find("name"))
-      if (auto s = n->asString()) name = std::string(*s);
-    GameObject* o = makeObject(name, parent);
-    registerId(*o, entry, scope);
-    setCommon(*o, entry, scope);
-    if (const json::Node* comps = entry.find("components"); comps && r.getArray(*comps))
-      for (const json::Node& c : comps->elements()) addComponent(*o, c, scope);
-    if (const json::Node* children = entry.find("children"); children && r.getArray(*children))
-      for (const json::Node& c : children->elements()) buildObject(c, &o->transform(), scope, prefabDepth);
-    return o;
+    return results[0];
   }
 
   void addComponent(GameObject& o, const json::Node& c, Scope& scope) {
@@ -514,8 +572,8 @@ class SceneBuild : public LoadContext {
     if (!typeName) return;
     const TypeInfo* type = registry_.findType(*typeName);
     if (!type || !type->createComponent) {
-      r.error(*typeNode, "unknown component type \"" + std::string(*typeName) + "\"" +
-                             json::didYouMean(*typeName, componentNames()));
+      r.error(*typeNode, "unknown component type " + json::quote(*typeName) +
+                             (r.shows(*typeNode) ? json::didYouMean(*typeName, componentNames()) : std::string()));
       return;
     }
     Component* comp = o.addComponent(type->createComponent());
@@ -523,36 +581,41 @@ class SceneBuild : public LoadContext {
     made_.push_back({comp, scope.file, &c});
   }
 
-  GameObject* buildInstance(const json::Node& entry, const json::Node& prefabNode, Transform* parent, Scope& scope,
-                            int prefabDepth) {
+  // Checks an instance entry and opens its prefab: the prefab root's entry and the scope of its ids,
+  // or nothing after reporting why. On success the prefab is on prefabStack_ until its tree is built.
+  std::pair<const json::Node*, Scope*> enterInstance(const json::Node& entry, const json::Node& prefabNode, Scope& scope,
+                                                     int prefabDepth) {
     json::Reporter& r = *scope.reporter;
     static constexpr std::string_view known[] = {"prefab", "id", "name", "active", "layer", "tag",
                                                  "position", "rotation", "scale", "rect", "override", "children"};
     r.rejectUnknownMembers(entry, known, "key");
     auto path = r.getString(prefabNode);
-    if (!path) return nullptr;
+    if (!path) return {};
     std::string key = normalPath(*path);
     if (std::find(prefabStack_.begin(), prefabStack_.end(), key) != prefabStack_.end()) {
       std::string chain;
       for (auto& p : prefabStack_) chain += p + " -> ";
       r.error(prefabNode, "the prefab includes itself: " + chain + key);
-      return nullptr;
+      return {};
     }
     if (prefabDepth >= LoadLimits::kMaxPrefabDepth) {
       r.error(prefabNode, "prefabs nested deeper than " + formatInt(LoadLimits::kMaxPrefabDepth) + " levels");
-      return nullptr;
+      return {};
     }
     Scope* saved = cur_;
     cur_ = &scope;
     const json::Document* doc = document(std::string(*path), &prefabNode);
     cur_ = saved;
-    if (!doc) return nullptr;
+    if (!doc) return {};
     Scope& inner = newScope(key);
     cur_ = saved;
     prefabStack_.push_back(key);
-    GameObject* root = buildObject(doc->root(), parent, inner, prefabDepth + 1);
-    prefabStack_.pop_back();
-    if (!root) return nullptr;
+    return {&doc->root(), &inner};
+  }
+
+  void finishInstance(GameObject& rootRef, const json::Node& entry, Scope& scope) {
+    GameObject* root = &rootRef;
+    json::Reporter& r = *scope.reporter;
     registerId(*root, entry, scope);
     setCommon(*root, entry, scope);
     if (const json::Node* ov = entry.find("override"); ov && r.getObject(*ov)) {
@@ -568,16 +631,13 @@ class SceneBuild : public LoadContext {
         if (!target) {
           std::vector<std::string> names;
           for (auto& c : root->components())
-            if (c->typeInfo()) names.push_back(c->typeInfo()->name);
-          r.errorAtKey(m, "the prefab's root has no component \"" + m.key + "\" to override" + json::didYouMean(m.key, names));
+            if (c->typeInfo() && r.showsKey(m)) names.push_back(c->typeInfo()->name);
+          r.errorAtKey(m, "the prefab's root has no component " + json::quote(m.key) + " to override" + json::didYouMean(m.key, names));
           continue;
         }
         if (r.getObject(m.value)) pending_.push_back({target, &m.value, &scope});
       }
     }
-    if (const json::Node* children = entry.find("children"); children && r.getArray(*children))
-      for (const json::Node& c : children->elements()) buildObject(c, &root->transform(), scope, prefabDepth);
-    return root;
   }
 
   void resolvePending() {
@@ -598,11 +658,12 @@ class SceneBuild : public LoadContext {
         }
         const FieldInfo* f = type->field(m.key);
         if (!f) {
-          r.errorAtKey(m, "unknown field \"" + m.key + "\" of " + type->name + json::didYouMean(m.key, names));
+          r.errorAtKey(m, "unknown field " + json::quote(m.key) + " of " + type->name +
+                              (r.showsKey(m) ? json::didYouMean(m.key, names) : std::string()));
           continue;
         }
         if (f->runtime) {
-          r.errorAtKey(m, "\"" + m.key + "\" of " + type->name + " is run-time state, not a designer field");
+          r.errorAtKey(m, json::quote(m.key) + " of " + type->name + " is run-time state, not a designer field");
           continue;
         }
         f->codec->load(f->access(*p.component), m.value, *this, *f);
@@ -707,6 +768,7 @@ void installProject(Engine& engine, std::shared_ptr<Project> project, std::share
       e.log().error("Scene " + formatInt(index) + " (" + p->scenes[static_cast<size_t>(index)].path + ") could not be loaded:");
       for (const auto& diag : local.sorted())
         if (diag.severity == json::Severity::Error) e.log().error(json::formatDiagnostic(diag));
+      if (local.dropped() > 0) e.log().error("... and " + formatInt(static_cast<int64_t>(local.dropped())) + " more problems");
     }
     d->append(local);
     return ok;

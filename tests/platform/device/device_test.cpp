@@ -107,6 +107,13 @@ TEST(Analytics, TheFileGetsOneJsonObjectALine) {
   a.gameStarted("2");
   ASSERT_EQ(engine.log().entries().size(), 1u);
   EXPECT_EQ(engine.log().entries()[0].level, LogLevel::Error);
+  // A link planted at the name is not followed: what it points at stays as it was.
+  std::ofstream(dir / "victim") << "keep";
+  fs::create_symlink(dir / "victim", dir / "linked");
+  a.setOutput(std::make_shared<AnalyticsFile>(engine, dir / "linked"));
+  a.gameStarted("3");
+  EXPECT_EQ(engine.log().entries().size(), 2u);
+  EXPECT_EQ(fs::file_size(dir / "victim"), 4u);
   fs::remove_all(dir);
 }
 

@@ -130,3 +130,42 @@ TEST_F(ReporterTest, MissingAndUnknownMembers) {
 
 }  // namespace
 }  // namespace tesslar::json
+
+namespace tesslar::json {
+namespace {
+
+// Only what is shown is kept: reported back to front, the first lines in file order still win,
+// and the counts, across an append too, cover every problem.
+TEST(Diagnostics, KeepsTheFirstShownProblemsAndCountsTheRest) {
+  Diagnostics d;
+  for (uint32_t line = 300; line >= 1; --line) d.error("a.json", {line, 1}, "", "bad " + std::to_string(line));
+  d.warning("a.json", {}, "", "whole file");
+  Diagnostics all;
+  all.error("first.json", {9, 9}, "", "earlier file");
+  all.append(d);
+  EXPECT_EQ(all.errorCount(), 301u);
+  EXPECT_EQ(all.warningCount(), 1u);
+  EXPECT_LE(all.entries().size(), Diagnostics::kPrintLimit);
+  std::vector<Diagnostic> shown = all.sorted();
+  ASSERT_EQ(shown.size(), Diagnostics::kPrintLimit);
+  EXPECT_EQ(shown[0].message, "earlier file");
+  EXPECT_EQ(shown[1].message, "whole file");  // no position sorts first within its file
+  EXPECT_EQ(shown[2].message, "bad 1");
+  EXPECT_EQ(shown.back().message, "bad 98");
+  EXPECT_NE(all.format().find("... and 202 more problems\n"), std::string::npos);
+  EXPECT_FALSE(all.wouldKeep("a.json", {500, 1}));
+  EXPECT_TRUE(all.wouldKeep("first.json", {1, 1}));
+}
+
+TEST(NameIndex, SuggestsOnlyFromNamesOfAPossibleLength) {
+  NameIndex ids;
+  for (int i = 0; i < 1000; ++i) ids.add("object" + std::to_string(i));
+  ids.add("player");
+  EXPECT_EQ(ids.suggest("playr"), "player");
+  EXPECT_EQ(ids.suggest("object12x"), "object12");
+  EXPECT_EQ(ids.suggest("player"), std::nullopt);  // itself a name
+  EXPECT_EQ(ids.suggest("zzzzzzzzzzzzzzzzzzzz"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace tesslar::json
