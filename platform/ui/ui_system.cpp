@@ -49,10 +49,18 @@ void collectHits(GameObject& o, Vector2 screen, std::vector<GameObject*>& out) {
   for (Transform* child : o.transform().children()) collectHits(child->gameObject(), screen, out);
 }
 
-void syncTree(GameObject& o) {
-  if (o.markedForDestroy()) return;
-  if (auto* rt = o.getComponent<RectTransform>()) rt->sync();
-  for (Transform* child : o.transform().children()) syncTree(child->gameObject());
+// Each element's rect is handed to its children, so that none looks its parent up. Inactive
+// subtrees are left as they are until they come back: nothing draws or hits them meanwhile.
+void syncTree(GameObject& o, const UiRect* parentRect) {
+  if (o.markedForDestroy() || !o.activeInHierarchy()) return;
+  UiRect mine;
+  const UiRect* rect = nullptr;
+  if (auto* rt = o.getComponent<RectTransform>()) {
+    rt->syncWithin(parentRect);
+    mine = rt->rectWithin(parentRect);
+    rect = &mine;
+  }
+  for (Transform* child : o.transform().children()) syncTree(child->gameObject(), rect);
 }
 
 }  // namespace
@@ -84,8 +92,18 @@ void UiSystem::layout() {
                   canvases_.end());
   for (Canvas* c : rootCanvases()) {
     c->layout();
-    syncTree(c->gameObject());
+    const RectTransform* above = rectTransformOf(c->gameObject()).parentRect();
+    UiRect pr = above ? above->rect() : UiRect{};
+    syncTree(c->gameObject(), &pr);
   }
+  laidOut_ = {Transform::changeCount(), engine_.screenSize(), canvases_.size()};
+}
+
+void UiSystem::layoutIfMoved() {
+  // The frame's layout runs after LateUpdate; a hit test before it needs another only when a
+  // transform, the screen or the set of canvases changed since.
+  LayoutStamp now{Transform::changeCount(), engine_.screenSize(), canvases_.size()};
+  if (!(now == laidOut_)) layout();
 }
 
 std::vector<GameObject*> UiSystem::raycastAll(Vector2 screen) const {
@@ -101,16 +119,16 @@ GameObject* UiSystem::raycast(Vector2 screen) const {
 }
 
 void UiSystem::input() {
-  layout();
   Input* in = input_ ? input_ : engine_.service<Input>();
   if (!in || !pressing_) return;
+  layoutIfMoved();
   // Presses come through pointerPressed; here the press moves on and ends.
   if (in->getMouseButton()) moveTo(in->pointerPosition());
   else releasePress(in->pointerPosition());
 }
 
 bool UiSystem::pointerPressed(Vector2 screen) {
-  layout();
+  layoutIfMoved();
   return beginPress(screen);
 }
 
