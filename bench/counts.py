@@ -15,8 +15,10 @@ BUILD = sys.argv[1] if len(sys.argv) > 1 else "build/release"
 FILTER = sys.argv[2] if len(sys.argv) > 2 else ""
 
 # (binary, measured, baseline or None, goal): the goal reads against the ratio, or the count alone.
+# "per item" divides by the work one iteration does (behaviours, calls, objects).
+ITEMS = {"BM_Update10k": 10000, "BM_EventList8": 8, "BM_LoadScene200": 200}
 PAIRS = [
-    ("core_bench", "BM_Update10k", "BM_Update10k_Baseline", "overhead <= 12 instr/behaviour"),
+    ("core_bench", "BM_Update10k", "BM_Update10k_Baseline", "(ours - baseline) per item <= 12"),
     ("core_bench", "BM_EventList8", "BM_EventList8_Baseline", "ratio <= 1.5"),
     ("scene_bench", "BM_LoadScene200", "BM_LoadScene200_Baseline", "a true reload"),
     ("scale_bench", "BM_LoadUnloadPlain/1000", "BM_LoadUnloadPlain_Baseline/1000", "per object flat"),
@@ -27,7 +29,6 @@ PAIRS = [
     ("scale_bench", "BM_LoadUnloadBody/1000", None, "per object flat"),
     ("scale_bench", "BM_LoadUnloadBody/50000", None, "<= 1.25x the 1,000 figure"),
 ]
-# Per-object figures: the benchmark's size is its argument.
 COMMANDS = [
     (["app/tesslar", "--version"], "<= 5 M"),
     (["app/tesslar", "run", "assets", "--frames", "1"], "<= 15 M"),
@@ -65,8 +66,9 @@ def per_iteration(binary, name):
 
 
 def size_of(name):
+    # The scale family's size is its argument.
     m = re.search(r"/(\d+)$", name)
-    return int(m.group(1)) if m else 1
+    return int(m.group(1)) if m else ITEMS.get(name, 1)
 
 
 def main():
@@ -77,7 +79,7 @@ def main():
         a = per_iteration(binary, name)
         b = per_iteration(binary, base) if base else None
         ratio = f"{a / b:7.2f}" if a and b else "      -"
-        item = f"{a / size_of(name):10.0f}" if a else "         -"
+        item = f"{a / size_of(name):10.1f}" if a else "         -"
         print(f"{name:42} {a or 0:14.0f} {b or 0:14.0f} {ratio} {item}  {goal}", flush=True)
     for cmd, goal in COMMANDS:
         if FILTER and FILTER not in " ".join(cmd):

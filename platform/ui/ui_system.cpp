@@ -31,21 +31,24 @@ void sendTo(GameObject* object, F f) {
   }
 }
 
+// Runs on every pointer move of a drag: one pass over each object's components, no lists made.
 void collectHits(GameObject& o, Vector2 screen, std::vector<GameObject*>& out) {
   if (!o.activeInHierarchy() || o.markedForDestroy()) return;
-  for (auto* g : o.getComponents<CanvasGroup>())
-    if (g->enabled() && !g->blocksRaycasts) return;
-  for (auto* c : o.getComponents<Canvas>())
-    if (!c->enabled()) return;
-  if (auto* rt = o.getComponent<RectTransform>()) {
-    for (auto* g : o.getComponents<Graphic>()) {
-      if (!g->raycastTarget || !g->isActiveAndEnabled()) continue;
-      if (rectangleContainsScreenPoint(*rt, screen)) {
-        out.push_back(&o);
-        break;
-      }
+  RectTransform* rt = nullptr;
+  bool target = false;
+  for (auto& owned : o.components()) {
+    Component* c = owned.get();
+    if (auto* g = dynamic_cast<CanvasGroup*>(c)) {
+      if (g->enabled() && !g->blocksRaycasts) return;
+    } else if (auto* cv = dynamic_cast<Canvas*>(c)) {
+      if (!cv->enabled()) return;
+    } else if (auto* gr = dynamic_cast<Graphic*>(c)) {
+      target = target || (gr->raycastTarget && gr->isActiveAndEnabled());
+    } else if (auto* r = dynamic_cast<RectTransform*>(c); r && !rt) {
+      rt = r;
     }
   }
+  if (rt && target && rectangleContainsScreenPoint(*rt, screen)) out.push_back(&o);
   for (Transform* child : o.transform().children()) collectHits(child->gameObject(), screen, out);
 }
 
