@@ -93,7 +93,7 @@ void BM_DelayedCalls100k(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kCalls);
 }
-BENCHMARK(BM_DelayedCalls100k);
+BENCHMARK(BM_DelayedCalls100k)->MinWarmUpTime(0.05);
 
 void BM_DelayedCalls100k_Baseline(benchmark::State& state) {
   Engine e;
@@ -121,7 +121,7 @@ void BM_DelayedCalls100k_Baseline(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kCalls);
 }
-BENCHMARK(BM_DelayedCalls100k_Baseline);
+BENCHMARK(BM_DelayedCalls100k_Baseline)->MinWarmUpTime(0.05);
 
 // The method as the registry describes it, as a scene file's event list calls it.
 const MethodInfo& fireMethod() {

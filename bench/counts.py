@@ -21,6 +21,8 @@ PAIRS = [
     ("core_bench", "BM_Update10k", "BM_Update10k_Baseline", "(ours - baseline) per item <= 12"),
     ("core_bench", "BM_EventList8", "BM_EventList8_Baseline", "ratio <= 1.5"),
     ("scene_bench", "BM_LoadScene200", "BM_LoadScene200_Baseline", "a true reload"),
+    ("physics_bench", "BM_Raycast", "BM_Raycast_Baseline", "ratio <= 1.3"),
+    ("physics_bench", "BM_RaycastAfterMove", "BM_RaycastAfterMove_Baseline", "ratio <= 1.3"),
     ("scale_bench", "BM_LoadUnloadPlain/1000", "BM_LoadUnloadPlain_Baseline/1000", "per object flat"),
     ("scale_bench", "BM_LoadUnloadPlain/10000", "BM_LoadUnloadPlain_Baseline/10000", "per object flat"),
     ("scale_bench", "BM_LoadUnloadPlain/50000", "BM_LoadUnloadPlain_Baseline/50000", "<= 1.25x the 1,000 figure"),

@@ -117,6 +117,6 @@ void BM_InstantiatePrefab50(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * 50);
 }
-BENCHMARK(BM_InstantiatePrefab50)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_InstantiatePrefab50)->MinWarmUpTime(0.05)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
