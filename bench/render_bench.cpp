@@ -3,11 +3,17 @@
 // draw and read the frame back, which is most of the cost on a software rasteriser.
 #include <benchmark/benchmark.h>
 
+#include "bench/support/measure.hpp"
+
+#include <filesystem>
 #include <memory>
+#include <unistd.h>
 
 #include "platform/camera/camera.hpp"
 #include "platform/draw/geometry.hpp"
 #include "platform/draw/gl.hpp"
+#include "platform/draw/image.hpp"
+#include "platform/io/file_util.hpp"
 #include "platform/draw/offscreen.hpp"
 #include "platform/draw/offscreen_context.hpp"
 #include "platform/draw/shaders.hpp"
@@ -227,5 +233,50 @@ void BM_DrawLevelFrame_Baseline(benchmark::State& state) {
   state.counters["quads"] = target.quads;
 }
 BENCHMARK(BM_DrawLevelFrame_Baseline)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+namespace {
+
+// Encoding a level frame as the screenshot does, against copying its pixels to a file unencoded.
+RgbaImage& levelFrame() {
+  static RgbaImage img = [] {
+    Level level;
+    RgbaImage out;
+    std::string why;
+    renderOffscreen(level.engine, out, why, {kWidth, kHeight, 4});
+    return out;
+  }();
+  return img;
+}
+
+std::filesystem::path scratch(const char* name) {
+  return std::filesystem::temp_directory_path() / (std::string("tesslar-bench-") + std::to_string(::getpid()) + name);
+}
+
+void BM_WritePng(benchmark::State& state) {
+  const RgbaImage& img = levelFrame();
+  const auto file = scratch(".png");
+  std::string why;
+  writePng(file, img, why);
+  bench::Measured m(state);
+  for (auto _ : state)
+    if (!writePng(file, img, why)) state.SkipWithError(why.c_str());
+  std::filesystem::remove(file);
+}
+BENCHMARK(BM_WritePng)->Unit(benchmark::kMillisecond);
+
+void BM_WritePng_Baseline(benchmark::State& state) {
+  const RgbaImage& img = levelFrame();
+  const auto file = scratch(".raw");
+  std::string why;
+  const std::string raw(img.rgba.begin(), img.rgba.end());
+  writeFileSafely(file, raw, why);
+  bench::Measured m(state);
+  for (auto _ : state)
+    if (!writeFileSafely(file, raw, why)) state.SkipWithError(why.c_str());
+  std::filesystem::remove(file);
+}
+BENCHMARK(BM_WritePng_Baseline)->Unit(benchmark::kMillisecond);
 
 }  // namespace
