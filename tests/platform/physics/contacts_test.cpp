@@ -266,10 +266,7 @@ TEST_F(PhysicsTest, SleepingBodiesStillMeetWhatMovesOntoThem) {
   Rigidbody* rb = body("sleeper", {0, 0, 0});
   BoxCollider* zone = box("zone", {10, 0, 0}, {1, 1, 1}, true);
   ContactLog* heard = log(zone->gameObject());
-  step();
-  rb->sleep();
-  step();
-  ASSERT_TRUE(rb->isSleeping());
+  ASSERT_NO_FATAL_FAILURE(putToSleep(*rb));
   zone->transform().setPosition({0, 0, 0});
   step();
   EXPECT_EQ(heard->take(), "TE:sleeper");

@@ -1,62 +1,11 @@
-#include <gtest/gtest.h>
-
 #include <limits>
 
-#include "platform/physics/physics2d.hpp"
+#include "physics_fixture.hpp"
 
 using namespace tesslar;
+using namespace tesslar::testing;
 
 namespace {
-
-class ContactLog2D : public Component {
- public:
-  std::vector<std::string> events;
-  void OnCollisionEnter2D(const Collision2D& c) override { add("CE", c.gameObject.get()); }
-  void OnCollisionStay2D(const Collision2D& c) override { add("CS", c.gameObject.get()); }
-  void OnCollisionExit2D(const Collision2D& c) override { add("CX", c.gameObject.get()); }
-  void OnTriggerEnter2D(Collider2D& o) override { add("TE", &o.gameObject()); }
-  void OnTriggerStay2D(Collider2D& o) override { add("TS", &o.gameObject()); }
-  void OnTriggerExit2D(Collider2D& o) override { add("TX", &o.gameObject()); }
-  std::string take() {
-    std::string out;
-    for (auto& e : events) out += (out.empty() ? "" : " ") + e;
-    events.clear();
-    return out;
-  }
-
- private:
-  void add(const char* kind, GameObject* other) { events.push_back(std::string(kind) + ":" + (other ? other->name() : "?")); }
-};
-
-class Physics2DTest : public ::testing::Test {
- public:
-  Engine engine;
-  void SetUp() override {
-    engine.time().setFixedDeltaTime(0.02);
-    installPhysics2D(engine);
-  }
-  void step(int frames = 1) { engine.stepFrames(frames, 0.02); }
-  BoxCollider2D* box(const std::string& name, Vector3 position, Vector2 size = {1, 1}, bool trigger = false,
-                     int layer = 0) {
-    GameObject* o = engine.createObject(name);
-    o->transform().setPosition(position);
-    o->setLayer(layer);
-    auto* c = o->addComponent<BoxCollider2D>();
-    c->size = size;
-    c->isTrigger = trigger;
-    return c;
-  }
-  Rigidbody2D* body(const std::string& name, Vector3 position, RigidbodyType2D type = RigidbodyType2D::Dynamic,
-                    float gravity = 0) {
-    GameObject* o = engine.createObject(name);
-    o->transform().setPosition(position);
-    o->addComponent<CircleCollider2D>()->radius = 0.5f;
-    auto* rb = o->addComponent<Rigidbody2D>();
-    rb->bodyType = type;
-    rb->gravityScale = gravity;
-    return rb;
-  }
-};
 
 TEST_F(Physics2DTest, ContactSequences) {
   struct Row {
@@ -74,7 +23,7 @@ TEST_F(Physics2DTest, ContactSequences) {
   const Vector3 where[4] = {{10, 0, 0}, {0.9f, 0, 0}, {0.9f, 0, 0}, {10, 0, 0}};
   for (const Row& r : rows) {
     GameObject* zone = &box("zone", {0, 0, 0}, {1, 1}, r.zoneIsTrigger)->gameObject();
-    auto* heard = zone->addComponent<ContactLog2D>();
+    ContactLog* heard = log(*zone);
     Rigidbody2D* mover = body("mover", where[0], r.moverType);
     for (int i = 0; i < 4; ++i) {
       mover->transform().setPosition(where[i]);
@@ -92,7 +41,7 @@ TEST_F(Physics2DTest, BoxFallsAndRestsWithoutFlicker) {
   crate->transform().setPosition({0, 2, 0});
   crate->addComponent<BoxCollider2D>();
   auto* rb = crate->addComponent<Rigidbody2D>();
-  auto* heard = crate->addComponent<ContactLog2D>();
+  ContactLog* heard = log(*crate);
   int enters = 0, exits = 0;
   bool slept = false;
   for (int i = 0; i < 300; ++i) {
@@ -165,7 +114,7 @@ TEST_F(Physics2DTest, ForcesConstraintsAndRotation) {
 
 TEST_F(Physics2DTest, DeactivationEndsContactsForTheOtherParty) {
   GameObject* zone = &box("zone", {0, 0, 0}, {1, 1}, true)->gameObject();
-  auto* heard = zone->addComponent<ContactLog2D>();
+  ContactLog* heard = log(*zone);
   Rigidbody2D* rb = body("ball", {0, 0, 0});
   step();
   EXPECT_EQ(heard->take(), "TE:ball");
@@ -201,11 +150,8 @@ namespace {
 TEST_F(Physics2DTest, SleepingBodiesStillMeetWhatMovesOntoThem) {
   Rigidbody2D* rb = body("sleeper", {0, 0, 0});
   BoxCollider2D* zone = box("zone", {10, 0, 0}, {1, 1}, true);
-  auto* heard = zone->gameObject().addComponent<ContactLog2D>();
-  step();
-  rb->sleep();
-  step();
-  ASSERT_TRUE(rb->isSleeping());
+  ContactLog* heard = log(zone->gameObject());
+  ASSERT_NO_FATAL_FAILURE(putToSleep(*rb));
   zone->transform().setPosition({0, 0, 0});
   step();
   EXPECT_EQ(heard->take(), "TE:sleeper");

@@ -1,6 +1,6 @@
 #pragma once
-// A small world for physics tests: objects with colliders and bodies, one physics step per frame,
-// and a behaviour that records every contact it hears.
+// Small worlds for physics tests, 3D and 2D: objects with colliders and bodies, one physics step
+// per frame, and a behaviour that records every contact it hears.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,10 +8,11 @@
 
 #include "platform/core/engine.hpp"
 #include "platform/physics/physics.hpp"
+#include "platform/physics/physics2d.hpp"
 
 namespace tesslar::testing {
 
-// Records contacts as "CE:other" (collision enter), "CS", "CX", "TE", "TS", "TX".
+// Records contacts of either world as "CE:other" (collision enter), "CS", "CX", "TE", "TS", "TX".
 class ContactLog : public Component {
  public:
   std::vector<std::string> events;
@@ -21,6 +22,12 @@ class ContactLog : public Component {
   void OnTriggerEnter(Collider& o) override { add("TE", &o.gameObject()); }
   void OnTriggerStay(Collider& o) override { add("TS", &o.gameObject()); }
   void OnTriggerExit(Collider& o) override { add("TX", &o.gameObject()); }
+  void OnCollisionEnter2D(const Collision2D& c) override { add("CE", c.gameObject.get()); }
+  void OnCollisionStay2D(const Collision2D& c) override { add("CS", c.gameObject.get()); }
+  void OnCollisionExit2D(const Collision2D& c) override { add("CX", c.gameObject.get()); }
+  void OnTriggerEnter2D(Collider2D& o) override { add("TE", &o.gameObject()); }
+  void OnTriggerStay2D(Collider2D& o) override { add("TS", &o.gameObject()); }
+  void OnTriggerExit2D(Collider2D& o) override { add("TX", &o.gameObject()); }
   // The events since the last call, joined by spaces.
   std::string take() {
     std::string out;
@@ -30,16 +37,16 @@ class ContactLog : public Component {
   }
 
  private:
-  void add(const char* kind, GameObject* other) { events.push_back(std::string(kind) + ":" + (other ? other->name() : "?")); }
+  void add(const char* kind, GameObject* other) {
+    events.push_back(std::string(kind) + ":" + (other ? other->name() : "?"));
+  }
 };
 
-class PhysicsTest : public ::testing::Test {
+// What the 3D and 2D fixtures share.
+class WorldTest : public ::testing::Test {
  public:
   Engine engine;
-  void SetUp() override {
-    engine.time().setFixedDeltaTime(0.02);
-    installPhysics(engine);
-  }
+  void SetUp() override { engine.time().setFixedDeltaTime(0.02); }
   void step(int frames = 1) { engine.stepFrames(frames, 0.02); }
 
   GameObject* object(const std::string& name, Vector3 position, int layer = 0) {
@@ -47,6 +54,23 @@ class PhysicsTest : public ::testing::Test {
     o->transform().setPosition(position);
     o->setLayer(layer);
     return o;
+  }
+  ContactLog* log(GameObject& o) { return o.addComponent<ContactLog>(); }
+  // A step, then the body sent to sleep for the next one.
+  template <class Body>
+  void putToSleep(Body& rb) {
+    step();
+    rb.sleep();
+    step();
+    ASSERT_TRUE(rb.isSleeping());
+  }
+};
+
+class PhysicsTest : public WorldTest {
+ public:
+  void SetUp() override {
+    WorldTest::SetUp();
+    installPhysics(engine);
   }
   BoxCollider* box(const std::string& name, Vector3 position, Vector3 size = {1, 1, 1}, bool trigger = false,
                    int layer = 0) {
@@ -62,7 +86,31 @@ class PhysicsTest : public ::testing::Test {
     rb->useGravity = gravity;
     return rb;
   }
-  ContactLog* log(GameObject& o) { return o.addComponent<ContactLog>(); }
+};
+
+class Physics2DTest : public WorldTest {
+ public:
+  void SetUp() override {
+    WorldTest::SetUp();
+    installPhysics2D(engine);
+  }
+  BoxCollider2D* box(const std::string& name, Vector3 position, Vector2 size = {1, 1}, bool trigger = false,
+                     int layer = 0) {
+    auto* c = object(name, position, layer)->addComponent<BoxCollider2D>();
+    c->size = size;
+    c->isTrigger = trigger;
+    return c;
+  }
+  // A circle body of radius 0.5; gravity off unless asked.
+  Rigidbody2D* body(const std::string& name, Vector3 position,
+                    RigidbodyType2D type = RigidbodyType2D::Dynamic, float gravity = 0) {
+    GameObject* o = object(name, position);
+    o->addComponent<CircleCollider2D>()->radius = 0.5f;
+    auto* rb = o->addComponent<Rigidbody2D>();
+    rb->bodyType = type;
+    rb->gravityScale = gravity;
+    return rb;
+  }
 };
 
 }  // namespace tesslar::testing
