@@ -1,6 +1,8 @@
 // The engine core against plain C++ doing the same work without it.
 #include <benchmark/benchmark.h>
 
+#include "bench/support/measure.hpp"
+
 #include <functional>
 #include <memory>
 #include <queue>
@@ -41,6 +43,7 @@ void BM_Update10k(benchmark::State& state) {
     else o->addComponent<Count>();
   }
   e.step(0.016);  // Start everything
+  bench::Measured m(state);
   for (auto _ : state) e.step(0.016);
   state.SetItemsProcessed(state.iterations() * kBehaviours);
 }
@@ -56,6 +59,8 @@ void BM_Update10k_Baseline(benchmark::State& state) {
     else if (i % 3 == 1) list.push_back(o->addComponent<Drift>());
     else list.push_back(o->addComponent<Count>());
   }
+  for (Component* c : list) c->Update();  // warm, as the engine's side is after its first frame
+  bench::Measured m(state);
   for (auto _ : state) {
     for (Component* c : list) c->Update();
     benchmark::ClobberMemory();
@@ -88,7 +93,7 @@ void BM_DelayedCalls100k(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kCalls);
 }
-BENCHMARK(BM_DelayedCalls100k);
+BENCHMARK(BM_DelayedCalls100k)->MinWarmUpTime(0.05);
 
 void BM_DelayedCalls100k_Baseline(benchmark::State& state) {
   Engine e;
@@ -116,7 +121,7 @@ void BM_DelayedCalls100k_Baseline(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kCalls);
 }
-BENCHMARK(BM_DelayedCalls100k_Baseline);
+BENCHMARK(BM_DelayedCalls100k_Baseline)->MinWarmUpTime(0.05);
 
 // The method as the registry describes it, as a scene file's event list calls it.
 const MethodInfo& fireMethod() {
@@ -133,6 +138,8 @@ void BM_EventList8(benchmark::State& state) {
   auto* t = e.createObject("t")->addComponent<Target>();
   EventList list;
   for (int i = 0; i < 8; ++i) list.addCall({Ref<Object>(t), nullptr, &fireMethod(), {}});
+  list.invoke();
+  bench::Measured m(state);
   for (auto _ : state) list.invoke();
   benchmark::DoNotOptimize(t->fired);
   state.SetItemsProcessed(state.iterations() * 8);
@@ -145,6 +152,8 @@ void BM_EventList8_Baseline(benchmark::State& state) {
   auto* t = e.createObject("t")->addComponent<Target>();
   std::vector<std::function<void()>> list;
   for (int i = 0; i < 8; ++i) list.push_back([t] { t->Fire(); });
+  for (auto& f : list) f();
+  bench::Measured m(state);
   for (auto _ : state)
     for (auto& f : list) f();
   benchmark::DoNotOptimize(t->fired);

@@ -100,7 +100,7 @@ void BM_MoveComponentStart(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_MoveComponentStart);
+BENCHMARK(BM_MoveComponentStart)->MinWarmUpTime(0.05);
 
 void BM_MoveComponentStart_Baseline(benchmark::State& state) {
   Scene scene(false);
@@ -111,6 +111,6 @@ void BM_MoveComponentStart_Baseline(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_MoveComponentStart_Baseline);
+BENCHMARK(BM_MoveComponentStart_Baseline)->MinWarmUpTime(0.05);
 
 }  // namespace

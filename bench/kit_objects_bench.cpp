@@ -47,7 +47,7 @@ void BM_SpawnPool(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kCopies);
 }
-BENCHMARK(BM_SpawnPool)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpawnPool)->MinWarmUpTime(0.05)->Unit(benchmark::kMillisecond);
 
 void BM_SpawnPool_Baseline(benchmark::State& state) {
   for (auto _ : state) {
@@ -71,6 +71,6 @@ void BM_SpawnPool_Baseline(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kCopies);
 }
-BENCHMARK(BM_SpawnPool_Baseline)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpawnPool_Baseline)->MinWarmUpTime(0.05)->Unit(benchmark::kMillisecond);
 
 }  // namespace

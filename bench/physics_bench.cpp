@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/support/measure.hpp"
 #include "platform/core/engine.hpp"
 #include "platform/physics/physics.hpp"
 
@@ -52,6 +53,9 @@ void BM_Raycast(benchmark::State& state) {
   const std::vector<Ray> rays = testRays();
   size_t r = 0;
   int hits = 0;
+  RaycastHit warm;
+  Physics::raycast(engine, rays[0], kRayLength, kAllLayers, warm);
+  bench::Measured m(state);
   for (auto _ : state) {
     RaycastHit hit;
     hits += Physics::raycast(engine, rays[r], kRayLength, kAllLayers, hit);
@@ -61,6 +65,40 @@ void BM_Raycast(benchmark::State& state) {
   state.counters["hit rate"] = benchmark::Counter(hits, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_Raycast);
+
+// A ray cast after one collider moved, as a dragged piece and a pointer ray meet every frame.
+void BM_RaycastAfterMove(benchmark::State& state) {
+  Engine engine;
+  installPhysics(engine);
+  GameObject* moving = nullptr;
+  for (int i = 0; i < kGrid; ++i)
+    for (int j = 0; j < kGrid; ++j)
+      for (int k = 0; k < kGrid; ++k) {
+        GameObject* o = engine.createObject("box");
+        o->transform().setPosition(gridPoint(i, j, k));
+        o->addComponent<BoxCollider>();
+        moving = o;
+      }
+  engine.step(0.02);
+  const std::vector<Ray> rays = testRays();
+  const Vector3 home = moving->transform().position();
+  size_t r = 0;
+  int hits = 0;
+  bool flip = false;
+  RaycastHit warm;
+  Physics::raycast(engine, rays[0], kRayLength, kAllLayers, warm);
+  bench::Measured m(state);
+  for (auto _ : state) {
+    moving->transform().setPosition(flip ? home : home + Vector3{0.25f, 0, 0});
+    flip = !flip;
+    RaycastHit hit;
+    hits += Physics::raycast(engine, rays[r], kRayLength, kAllLayers, hit);
+    benchmark::DoNotOptimize(hit.distance);
+    r = (r + 1) % rays.size();
+  }
+  state.counters["hit rate"] = benchmark::Counter(hits, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_RaycastAfterMove);
 
 void BM_Raycast_Baseline(benchmark::State& state) {
   btDefaultCollisionConfiguration config;
@@ -85,6 +123,15 @@ void BM_Raycast_Baseline(benchmark::State& state) {
   const std::vector<Ray> rays = testRays();
   size_t r = 0;
   int hits = 0;
+  auto cast = [&](const Ray& ray) {
+    Vector3 end = ray.getPoint(kRayLength);
+    btVector3 from(ray.origin.x, ray.origin.y, ray.origin.z), to(end.x, end.y, end.z);
+    btCollisionWorld::ClosestRayResultCallback cb(from, to);
+    world.rayTest(from, to, cb);
+    return cb.hasHit();
+  };
+  cast(rays[0]);
+  bench::Measured m(state);
   for (auto _ : state) {
     const Ray& ray = rays[r];
     Vector3 end = ray.getPoint(kRayLength);
@@ -99,6 +146,53 @@ void BM_Raycast_Baseline(benchmark::State& state) {
   for (auto& o : objects) world.removeCollisionObject(o.get());
 }
 BENCHMARK(BM_Raycast_Baseline);
+
+// Raw Bullet moving the same one object between casts: its transform and its bounding box.
+void BM_RaycastAfterMove_Baseline(benchmark::State& state) {
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher(&config);
+  btDbvtBroadphase broadphase;
+  btCollisionWorld world(&dispatcher, &broadphase, &config);
+  btBoxShape shape(btVector3(0.5f, 0.5f, 0.5f));
+  std::vector<std::unique_ptr<btCollisionObject>> objects;
+  for (int i = 0; i < kGrid; ++i)
+    for (int j = 0; j < kGrid; ++j)
+      for (int k = 0; k < kGrid; ++k) {
+        auto o = std::make_unique<btCollisionObject>();
+        o->setCollisionShape(&shape);
+        Vector3 p = gridPoint(i, j, k);
+        o->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(p.x, p.y, p.z)));
+        world.addCollisionObject(o.get());
+        objects.push_back(std::move(o));
+      }
+  world.updateAabbs();
+  world.computeOverlappingPairs();
+  btCollisionObject* moving = objects.back().get();
+  const btVector3 home = moving->getWorldTransform().getOrigin();
+  const std::vector<Ray> rays = testRays();
+  size_t r = 0;
+  int hits = 0;
+  bool flip = false;
+  auto cast = [&](const Ray& ray) {
+    Vector3 end = ray.getPoint(kRayLength);
+    btVector3 from(ray.origin.x, ray.origin.y, ray.origin.z), to(end.x, end.y, end.z);
+    btCollisionWorld::ClosestRayResultCallback cb(from, to);
+    world.rayTest(from, to, cb);
+    return cb.hasHit();
+  };
+  cast(rays[0]);
+  bench::Measured m(state);
+  for (auto _ : state) {
+    moving->getWorldTransform().setOrigin(flip ? home : home + btVector3(0.25f, 0, 0));
+    world.updateSingleAabb(moving);
+    flip = !flip;
+    hits += cast(rays[r]);
+    r = (r + 1) % rays.size();
+  }
+  state.counters["hit rate"] = benchmark::Counter(hits, benchmark::Counter::kAvgIterations);
+  for (auto& o : objects) world.removeCollisionObject(o.get());
+}
+BENCHMARK(BM_RaycastAfterMove_Baseline);
 
 // ---- one step of a level ---------------------------------------------------------------------
 

@@ -3,11 +3,17 @@
 // draw and read the frame back, which is most of the cost on a software rasteriser.
 #include <benchmark/benchmark.h>
 
+#include "bench/support/measure.hpp"
+
+#include <filesystem>
 #include <memory>
+#include <unistd.h>
 
 #include "platform/camera/camera.hpp"
 #include "platform/draw/geometry.hpp"
 #include "platform/draw/gl.hpp"
+#include "platform/draw/image.hpp"
+#include "platform/io/file_util.hpp"
 #include "platform/draw/offscreen.hpp"
 #include "platform/draw/offscreen_context.hpp"
 #include "platform/draw/shaders.hpp"
@@ -94,6 +100,11 @@ void BM_DrawLevelFrame(benchmark::State& state) {
   Level level;
   RgbaImage img;
   std::string why;
+  // The first frame of a process sets up the context, fonts and shaders: not what a frame costs.
+  if (!renderOffscreen(level.engine, img, why, {kWidth, kHeight, 4})) {
+    state.SkipWithError(why.c_str());
+    return;
+  }
   for (auto _ : state) {
     if (!renderOffscreen(level.engine, img, why, {kWidth, kHeight, 4})) {
       state.SkipWithError(why.c_str());
@@ -154,11 +165,13 @@ void BM_DrawLevelFrame_Baseline(benchmark::State& state) {
     return m;
   };
   Mesh cube = upload(primitiveGeometry("Cube"));
+  Mesh capsule = upload(primitiveGeometry("Capsule"));
+  // Glyph quads of the labels' size (60 and 90 pixel text), so that as many pixels are blended.
   Geometry quads;
   for (int q = 0; q < target.quads; ++q) {
-    float x = static_cast<float>(q % 40) * 20, y = static_cast<float>(q / 40) * 30;
+    float x = static_cast<float>(q % 16) * 60, y = static_cast<float>(q / 16) * 90;
     uint32_t base = static_cast<uint32_t>(quads.vertices.size());
-    for (Vector2 c : {Vector2{0, 0}, Vector2{0, 24}, Vector2{16, 24}, Vector2{16, 0}})
+    for (Vector2 c : {Vector2{0, 0}, Vector2{0, 75}, Vector2{50, 75}, Vector2{50, 0}})
       quads.vertices.push_back({{x + c.x, y + c.y, 0}, {}, {c.x / 1024, c.y / 1024}, Color::white()});
     quads.indices.insert(quads.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
   }
@@ -172,9 +185,12 @@ void BM_DrawLevelFrame_Baseline(benchmark::State& state) {
 
   Camera* cam = Camera::main(level.engine);
   const Matrix4x4 viewProj = cam->projectionMatrix() * cam->worldToCameraMatrix();
-  std::vector<Matrix4x4> models;
-  for (MeshRenderer* r : level.engine.findObjectsOfType<MeshRenderer>())
-    models.push_back(r->transform().localToWorldMatrix());
+  std::vector<std::pair<Matrix4x4, const Mesh*>> models;
+  for (MeshRenderer* r : level.engine.findObjectsOfType<MeshRenderer>()) {
+    auto* filter = r->gameObject().getComponent<MeshFilter>();
+    bool isCapsule = filter && filter->mesh.name == "Capsule";
+    models.push_back({r->transform().localToWorldMatrix(), isCapsule ? &capsule : &cube});
+  }
   const Matrix4x4 screen = Matrix4x4::ortho(0, kWidth, 0, kHeight, -1, 1);
   OffscreenFramebuffer fb;
   if (!fb.ensure(kWidth, kHeight, 4, why)) {
@@ -182,7 +198,7 @@ void BM_DrawLevelFrame_Baseline(benchmark::State& state) {
     return;
   }
   RgbaImage img;
-  for (auto _ : state) {
+  auto frame = [&] {
     fb.bindForDrawing();
     gl::Viewport(0, 0, kWidth, kHeight);
     gl::ClearColor(0.2f, 0.3f, 0.5f, 1);
@@ -192,13 +208,13 @@ void BM_DrawLevelFrame_Baseline(benchmark::State& state) {
     gl::FrontFace(GL_CW);
     gl::UseProgram(lit.program);
     gl::BindTexture(GL_TEXTURE_2D, white);
-    gl::BindVertexArray(cube.vao);
-    for (const Matrix4x4& m : models) {
+    for (const auto& [m, mesh] : models) {
+      gl::BindVertexArray(mesh->vao);
       Matrix4x4 mvp = viewProj * m;
       gl::UniformMatrix4fv(lit.mvp, 1, GL_FALSE, mvp.m);
       gl::UniformMatrix4fv(lit.normalMatrix, 1, GL_FALSE, m.m);
       gl::Uniform4f(lit.color, 0.8f, 0.8f, 0.8f, 1);
-      gl::DrawElements(GL_TRIANGLES, cube.count, GL_UNSIGNED_INT, nullptr);
+      gl::DrawElements(GL_TRIANGLES, mesh->count, GL_UNSIGNED_INT, nullptr);
     }
     gl::Disable(GL_DEPTH_TEST);
     gl::Disable(GL_CULL_FACE);
@@ -210,10 +226,57 @@ void BM_DrawLevelFrame_Baseline(benchmark::State& state) {
     gl::Disable(GL_BLEND);
     fb.read(img);
     benchmark::DoNotOptimize(img.rgba.data());
-  }
+  };
+  frame();  // warm up as the measured side does
+  for (auto _ : state) frame();
   state.counters["drawCalls"] = static_cast<double>(models.size() + 1);
   state.counters["quads"] = target.quads;
 }
 BENCHMARK(BM_DrawLevelFrame_Baseline)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+namespace {
+
+// Encoding a level frame as the screenshot does, against copying its pixels to a file unencoded.
+RgbaImage& levelFrame() {
+  static RgbaImage img = [] {
+    Level level;
+    RgbaImage out;
+    std::string why;
+    renderOffscreen(level.engine, out, why, {kWidth, kHeight, 4});
+    return out;
+  }();
+  return img;
+}
+
+std::filesystem::path scratch(const char* name) {
+  return std::filesystem::temp_directory_path() / (std::string("tesslar-bench-") + std::to_string(::getpid()) + name);
+}
+
+void BM_WritePng(benchmark::State& state) {
+  const RgbaImage& img = levelFrame();
+  const auto file = scratch(".png");
+  std::string why;
+  writePng(file, img, why);
+  bench::Measured m(state);
+  for (auto _ : state)
+    if (!writePng(file, img, why)) state.SkipWithError(why.c_str());
+  std::filesystem::remove(file);
+}
+BENCHMARK(BM_WritePng)->Unit(benchmark::kMillisecond);
+
+void BM_WritePng_Baseline(benchmark::State& state) {
+  const RgbaImage& img = levelFrame();
+  const auto file = scratch(".raw");
+  std::string why;
+  const std::string raw(img.rgba.begin(), img.rgba.end());
+  writeFileSafely(file, raw, why);
+  bench::Measured m(state);
+  for (auto _ : state)
+    if (!writeFileSafely(file, raw, why)) state.SkipWithError(why.c_str());
+  std::filesystem::remove(file);
+}
+BENCHMARK(BM_WritePng_Baseline)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,5 +1,7 @@
 // Scene files: loading through our layer against parsing the same text with the JSON library alone.
 #include <benchmark/benchmark.h>
+
+#include "bench/support/measure.hpp"
 #include <unistd.h>
 
 #include <filesystem>
@@ -75,16 +77,22 @@ Project& project() {
 // Read, parse, check and build 200 objects with their components, then run their lifecycle.
 void BM_LoadScene200(benchmark::State& state) {
   HeadlessSession session(registry());
-  if (!session.open(project().dir)) state.SkipWithError("project did not open");
-  for (auto _ : state) {
-    if (!session.start(0)) state.SkipWithError("scene did not load");
+  if (!session.open(project().dir) || !session.start(0)) state.SkipWithError("project did not open");
+  {
+    bench::Measured m(state);
+    for (auto _ : state) {
+      if (!session.start(0)) state.SkipWithError("scene did not load");
+    }
   }
+  // Each load replaces the last: a reload that left objects behind would measure a growing scene.
+  if (session.engine().sceneObjects().size() > 200) state.SkipWithError("a reload left objects behind");
   state.SetItemsProcessed(state.iterations() * 200);
 }
 BENCHMARK(BM_LoadScene200)->Unit(benchmark::kMicrosecond);
 
 // The same file read and parsed by the JSON library alone, with nothing built.
 void BM_LoadScene200_Baseline(benchmark::State& state) {
+  bench::Measured m(state);
   for (auto _ : state) {
     std::ifstream in(project().dir / "scenes/s.scene.json");
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -109,6 +117,6 @@ void BM_InstantiatePrefab50(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * 50);
 }
-BENCHMARK(BM_InstantiatePrefab50)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_InstantiatePrefab50)->MinWarmUpTime(0.05)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -106,7 +106,7 @@ void BM_Tweens10k_Tweeny_Baseline(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_Tweens10k);
-BENCHMARK(BM_Tweens10k_Baseline);
-BENCHMARK(BM_Tweens10k_Tweeny);
-BENCHMARK(BM_Tweens10k_Tweeny_Baseline);
+BENCHMARK(BM_Tweens10k)->MinWarmUpTime(0.05);
+BENCHMARK(BM_Tweens10k_Baseline)->MinWarmUpTime(0.05);
+BENCHMARK(BM_Tweens10k_Tweeny)->MinWarmUpTime(0.05);
+BENCHMARK(BM_Tweens10k_Tweeny_Baseline)->MinWarmUpTime(0.05);

@@ -55,13 +55,21 @@ void G_AddEventListener::OnTriggerEvent() {
 
 void G_AddEventListener::TriggerEvent() { responseEvents.invoke(); }
 
+namespace {
+// Interned once: hooks fire every frame, and interning a literal is a hash lookup.
+const tesslar::Name& triggerEventsName() {
+  static const tesslar::Name name{"TriggerEvents"};
+  return name;
+}
+}  // namespace
+
 void HookBase::OnTriggerEvents() {
-  scheduleAction(*this, "TriggerEvents", delayTime, &HookBase::TriggerEvents);
+  scheduleAction(*this, triggerEventsName(), delayTime, &HookBase::TriggerEvents);
 }
 
 void HookBase::TriggerEvents() { targetEvents.invoke(); }
 
-void G_AddOnEnable::OnTriggerDisableListner() { cancelAction(*this, "TriggerEvents"); }
+void G_AddOnEnable::OnTriggerDisableListner() { cancelAction(*this, triggerEventsName()); }
 
 }  // namespace Tesslar::Events
 

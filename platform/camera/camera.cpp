@@ -4,12 +4,46 @@
 
 namespace tesslar {
 
+namespace {
+// The enabled cameras of an engine: there are a handful, so finding the main one walks these
+// instead of every object in the scene.
+struct LiveCameras {
+  std::vector<Camera*> list;
+};
+}  // namespace
+
+void Camera::OnEnable() {
+  auto* live = engine().service<LiveCameras>();
+  if (!live) live = &engine().setService(std::make_shared<LiveCameras>());
+  live->list.push_back(this);
+}
+
+void Camera::OnDisable() {
+  if (auto* live = engine().service<LiveCameras>()) std::erase(live->list, this);
+}
+
 Camera* Camera::main(const Engine& engine) {
-  for (GameObject* o : engine.findGameObjectsWithTag("MainCamera"))
-    for (auto& c : o->components())
-      if (auto* cam = dynamic_cast<Camera*>(c.get()); cam && cam->isActiveAndEnabled() && !cam->markedForDestroy())
-        return cam;
-  return nullptr;
+  auto* live = engine.service<LiveCameras>();
+  if (!live) return nullptr;
+  Camera* best = nullptr;
+  for (Camera* cam : live->list) {
+    const GameObject& o = cam->gameObject();
+    if (!cam->isActiveAndEnabled() || cam->markedForDestroy() || o.markedForDestroy() || !o.scene() ||
+        !o.compareTag("MainCamera"))
+      continue;
+    if (best && best->gameObject().creationRank() < o.creationRank()) continue;
+    if (best && &best->gameObject() == &o) {
+      // Two on one object: the first in its component order.
+      for (auto& c : o.components())
+        if (c.get() == best || c.get() == cam) {
+          best = static_cast<Camera*>(c.get());
+          break;
+        }
+      continue;
+    }
+    best = cam;
+  }
+  return best;
 }
 
 Vector2 Camera::screenSize() const {

@@ -32,6 +32,9 @@ class Camera final : public Component {
   Matrix4x4 worldToCameraMatrix() const;
   Matrix4x4 projectionMatrix() const;
 
+  void OnEnable() override;
+  void OnDisable() override;
+
  private:
   Vector3 viewToWorld(Vector3 view) const;
   Vector3 worldToView(Vector3 world) const;

@@ -68,12 +68,10 @@ GameObject* Engine::newObject(std::string name, Transform* parent, Scene* scene,
     parent->children_.push_back(&o->transform_);
   }
   o->activeInHierarchy_ = o->activeSelf_ && (!parent || parent->gameObject().activeInHierarchy_);
-  if (!o->scene_ && !parent)
-    templates_.push_back(std::move(obj));
-  else if (parent && !parent->gameObject().scene_)
-    templates_.push_back(std::move(obj));
-  else
-    objects_.push_back(std::move(obj));
+  o->inTemplates_ = parent ? !parent->gameObject().scene_ : !o->scene_;
+  auto& list = o->inTemplates_ ? templates_ : objects_;
+  o->slot_ = list.size();
+  list.push_back(std::move(obj));
   return o;
 }
 
@@ -131,12 +129,9 @@ void Engine::discardConstructed(GameObject& root) {
   for (auto it = order.rbegin(); it != order.rend(); ++it) {
     GameObject* o = *it;
     o->components_.clear();
-    for (auto* list : {&objects_, &templates_})
-      for (auto& slot : *list)
-        if (slot.get() == o) slot.reset();
+    releaseSlot(*o);
   }
   compactObjects();
-  templates_.erase(std::remove(templates_.begin(), templates_.end(), nullptr), templates_.end());
 }
 
 // ---- lifecycle ---------------------------------------------------------------------------------
@@ -220,7 +215,9 @@ void Engine::removeFromLists(Component& c) {
 }
 
 void Engine::compactList(List list) {
-  if (holes_[list] == 0) return;
+  // Passes skip the holes; compacting only once they are half the list keeps deactivating one
+  // component constant time instead of a walk over every live one.
+  if (holes_[list] == 0 || holes_[list] * 2 < lists_[list].size()) return;
   auto& v = lists_[list];
   size_t w = 0;
   for (size_t r = 0; r < v.size(); ++r) {
@@ -338,16 +335,34 @@ void Engine::destroyNow(GameObject& object) {
     GameObject* o = it->get();
     if (!o) continue;
     o->components_.clear();
-    for (auto& slot : objects_)
-      if (slot.get() == o) {
-        slot.reset();
-        break;
-      }
+    releaseSlot(*o);
   }
 }
 
-void Engine::compactObjects() {
-  objects_.erase(std::remove(objects_.begin(), objects_.end(), nullptr), objects_.end());
+void Engine::releaseSlot(GameObject& o) {
+  auto& list = o.inTemplates_ ? templates_ : objects_;
+  if (o.slot_ >= list.size() || list[o.slot_].get() != &o) return;
+  ++(o.inTemplates_ ? templateHoles_ : objectHoles_);
+  list[o.slot_].reset();
+}
+
+void Engine::compactObjects(bool force) {
+  // Every walk skips holes, so compacting waits until they are half the list: destroying one
+  // object stays constant time in a large scene.
+  auto compact = [force](std::vector<std::unique_ptr<GameObject>>& list, size_t& holes) {
+    if (holes == 0 || (!force && holes * 2 < list.size())) return;
+    size_t w = 0;
+    for (size_t r = 0; r < list.size(); ++r) {
+      if (!list[r]) continue;
+      list[r]->slot_ = w;
+      if (w != r) list[w] = std::move(list[r]);
+      ++w;
+    }
+    list.resize(w);
+    holes = 0;
+  };
+  compact(objects_, objectHoles_);
+  compact(templates_, templateHoles_);
 }
 
 void Engine::dontDestroyOnLoad(GameObject* object) {
@@ -505,12 +520,23 @@ bool Engine::performLoad(int buildIndex, LoadSceneMode mode) {
   Scene* s = scene.get();
   if (mode == LoadSceneMode::Single) {
     // Everything not kept across loads goes, with its callbacks, before the new scene comes up.
-    for (auto& o : objects_)
-      if (o && o->scene_ != ddolScene_.get() && !o->transform_.parent_ && !o->markedForDestroy_) destroy(o.get());
+    // The roots are collected first and destroyed as one batch: destroying while walking objects_
+    // would compact it under the walk. Objects made by those callbacks go in a further pass.
     bool wasInFrame = inFrame_;
     inFrame_ = true;
-    processDestroys();
+    for (int pass = 0; pass < 8; ++pass) {
+      std::vector<GameObject*> roots;
+      for (auto& o : objects_)
+        if (o && o->scene_ != ddolScene_.get() && !o->transform_.parent_ && !o->markedForDestroy_)
+          roots.push_back(o.get());
+      if (roots.empty()) break;
+      for (GameObject* o : roots) destroy(o);
+      processDestroys();
+    }
     inFrame_ = wasInFrame;
+    // Whatever callbacks kept making past that joins the new scene rather than point at a freed one.
+    for (auto& o : objects_)
+      if (o && o->scene_ && o->scene_ != ddolScene_.get()) o->scene_ = s;
     scenes_.clear();
     scenes_.push_back(std::move(scene));
     activeScene_ = s;

@@ -210,7 +210,8 @@ class Engine {
   GameObject* newObject(std::string name, Transform* parent, Scene* scene, bool deferred);
   GameObject* cloneTree(const GameObject& src, Transform* parent, RefRemap& map,
                         std::vector<Component*>& copies, bool isRoot);
-  void compactObjects();
+  void compactObjects(bool force = false);
+  void releaseSlot(GameObject& o);
   void runPhysics();
 
   Time time_;
@@ -226,6 +227,7 @@ class Engine {
 
   std::vector<std::unique_ptr<GameObject>> objects_;  // creation order; holes until compacted
   std::vector<std::unique_ptr<GameObject>> templates_;
+  size_t objectHoles_ = 0, templateHoles_ = 0;
   std::vector<Component*> lists_[3];
   bool iterating_[3] = {false, false, false};
   size_t holes_[3] = {0, 0, 0};

@@ -256,6 +256,8 @@ class GameObject final : public Object {
   template <class T>
   T* getComponentInParent() const;
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+  // Orders live scene objects as they were created, to pick the first of a few without a walk.
+  size_t creationRank() const { return slot_; }
 
  private:
   friend class Engine;
@@ -273,6 +275,8 @@ class GameObject final : public Object {
   bool activeInHierarchy_ = false;
   bool constructing_ = false;  // built by a loader; lifecycle waits until the tree is complete
   bool markedForDestroy_ = false;
+  bool inTemplates_ = false;  // which of the engine's lists holds it
+  size_t slot_ = 0;           // its index there, so that destruction finds it without a search
   Transform transform_;
   std::vector<std::unique_ptr<Component>> components_;
 };

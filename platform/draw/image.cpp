@@ -66,6 +66,10 @@ bool writePng(const std::filesystem::path& file, const RgbaImage& image, std::st
     why = "the image is empty";
     return false;
   }
+  // Screenshots are large and mostly flat colour: a light deflate and one fixed filter per row
+  // encode several times faster than the encoder's defaults, for a file a little larger.
+  stbi_write_png_compression_level = 2;
+  stbi_write_force_png_filter = 1;
   std::string bytes;
   auto sink = [](void* context, void* data, int size) {
     static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<size_t>(size));

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 #include <unordered_map>
 
 #include "platform/core/text.hpp"
@@ -247,8 +248,14 @@ bool Fonts::load(std::string& why) {
     unsigned char* sdf;
     int w, h, xoff, yoff;
   };
-  std::vector<Pending> pending;
-  std::vector<stbrp_rect> rects;
+  struct Job {
+    int face;
+    uint32_t cp;
+    int glyphIndex;
+    unsigned char* sdf = nullptr;
+    int w = 0, h = 0, xoff = 0, yoff = 0;
+  };
+  std::vector<Job> jobs;
   const std::vector<uint32_t> cps = bakedCodepoints();
   for (int f = 0; f < static_cast<int>(faces_.size()); ++f) {
     Face& face = *faces_[static_cast<size_t>(f)];
@@ -258,22 +265,41 @@ bool Fonts::load(std::string& why) {
       face.index[cp] = g;
       int adv = 0, lsb = 0;
       stbtt_GetGlyphHMetrics(&face.info, g, &adv, &lsb);
-      Glyph& glyph = face.glyphs[cp];
-      glyph.advance = static_cast<float>(adv) * face.scale;
-      int w = 0, h = 0, xo = 0, yo = 0;
-      unsigned char* sdf =
-          stbtt_GetGlyphSDF(&face.info, face.scale, g, kPadding, 128, 128.0f / kPadding, &w, &h, &xo, &yo);
-      if (!sdf) {
-        glyph.baked = true;  // a blank glyph (space): nothing to draw
-        continue;
-      }
-      pending.push_back({f, cp, sdf, w, h, xo, yo});
-      stbrp_rect r{};
-      r.id = static_cast<int>(pending.size() - 1);
-      r.w = w + 1;
-      r.h = h + 1;
-      rects.push_back(r);
+      face.glyphs[cp].advance = static_cast<float>(adv) * face.scale;
+      jobs.push_back({f, cp, g});
     }
+  }
+  // The distance fields are most of the first frame's cost and independent of each other: bake
+  // them on a few threads. The font data is only read; each glyph writes its own job.
+  const size_t workers = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
+  auto bake = [&](size_t first) {
+    for (size_t i = first; i < jobs.size(); i += workers) {
+      Job& j = jobs[i];
+      const Face& face = *faces_[static_cast<size_t>(j.face)];
+      j.sdf = stbtt_GetGlyphSDF(&face.info, face.scale, j.glyphIndex, kPadding, 128, 128.0f / kPadding, &j.w, &j.h,
+                                &j.xoff, &j.yoff);
+    }
+  };
+  {
+    std::vector<std::thread> threads;
+    for (size_t t = 1; t < workers; ++t) threads.emplace_back(bake, t);
+    bake(0);
+    for (auto& t : threads) t.join();
+  }
+  std::vector<Pending> pending;
+  std::vector<stbrp_rect> rects;
+  for (const Job& j : jobs) {
+    Glyph& glyph = faces_[static_cast<size_t>(j.face)]->glyphs[j.cp];
+    if (!j.sdf) {
+      glyph.baked = true;  // a blank glyph (space): nothing to draw
+      continue;
+    }
+    pending.push_back({j.face, j.cp, j.sdf, j.w, j.h, j.xoff, j.yoff});
+    stbrp_rect r{};
+    r.id = static_cast<int>(pending.size() - 1);
+    r.w = j.w + 1;
+    r.h = j.h + 1;
+    rects.push_back(r);
   }
   atlas_.assign(static_cast<size_t>(kAtlasSize) * kAtlasSize, 0);
   std::vector<stbrp_node> nodes(kAtlasSize);

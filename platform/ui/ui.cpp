@@ -25,9 +25,20 @@ UiRect RectTransform::rect() const {
   return {-mul(pivot, size), size};
 }
 
+UiRect RectTransform::rectWithin(const UiRect* parentRect) const {
+  Vector2 parentSize = parentRect ? parentRect->size : Vector2{};
+  Vector2 size = mul(parentSize, anchorMax - anchorMin) + sizeDelta;
+  return {-mul(pivot, size), size};
+}
+
 Vector2 RectTransform::anchorReference() const {
   const RectTransform* parent = parentRect();
   UiRect pr = parent ? parent->rect() : UiRect{};
+  return anchorReferenceWithin(&pr);
+}
+
+Vector2 RectTransform::anchorReferenceWithin(const UiRect* parentRect) const {
+  UiRect pr = parentRect ? *parentRect : UiRect{};
   Vector2 lo = pr.min + mul(pr.size, anchorMin);
   Vector2 hi = pr.min + mul(pr.size, anchorMax);
   return lo + mul(hi - lo, pivot);
@@ -55,9 +66,15 @@ void RectTransform::setSizeDelta(Vector2 size) {
 }
 
 void RectTransform::sync() {
+  const RectTransform* parent = parentRect();
+  UiRect pr = parent ? parent->rect() : UiRect{};
+  syncWithin(&pr);
+}
+
+void RectTransform::syncWithin(const UiRect* parentRect) {
   Transform& t = transform();
   Vector3 lp = t.localPosition();
-  Vector2 ref = anchorReference();
+  Vector2 ref = anchorReferenceWithin(parentRect);
   // A transform moved since the last reconcile (a tween of its local position) wins.
   if (synced_ && !(lp == lastLocal_)) anchoredPosition = lp.xy() - ref;
   Vector3 want{ref.x + anchoredPosition.x, ref.y + anchoredPosition.y, lp.z};

@@ -85,6 +85,10 @@ class RectTransform final : public Component {
   void setSizeDelta(Vector2 size);
   // Pulls a moved transform into anchoredPosition, then pushes the layout into the transform.
   void sync();
+  // The same, given the direct parent's rect (nullptr: the parent has none), as a walk down the
+  // tree knows it: no lookup of the parent, nor of its parent, per element.
+  void syncWithin(const UiRect* parentRect);
+  UiRect rectWithin(const UiRect* parentRect) const;
 
   // Bottom-left, top-left, top-right, bottom-right, in world space (screen pixels under a canvas).
   void getWorldCorners(Vector3 out[4]) const;
@@ -92,6 +96,7 @@ class RectTransform final : public Component {
   void Awake() override { sync(); }
 
  private:
+  Vector2 anchorReferenceWithin(const UiRect* parentRect) const;
   Vector3 lastLocal_;
   bool synced_ = false;
 };

@@ -31,28 +31,39 @@ void sendTo(GameObject* object, F f) {
   }
 }
 
+// Runs on every pointer move of a drag: one pass over each object's components, no lists made.
 void collectHits(GameObject& o, Vector2 screen, std::vector<GameObject*>& out) {
   if (!o.activeInHierarchy() || o.markedForDestroy()) return;
-  for (auto* g : o.getComponents<CanvasGroup>())
-    if (g->enabled() && !g->blocksRaycasts) return;
-  for (auto* c : o.getComponents<Canvas>())
-    if (!c->enabled()) return;
-  if (auto* rt = o.getComponent<RectTransform>()) {
-    for (auto* g : o.getComponents<Graphic>()) {
-      if (!g->raycastTarget || !g->isActiveAndEnabled()) continue;
-      if (rectangleContainsScreenPoint(*rt, screen)) {
-        out.push_back(&o);
-        break;
-      }
+  RectTransform* rt = nullptr;
+  bool target = false;
+  for (auto& owned : o.components()) {
+    Component* c = owned.get();
+    if (auto* g = dynamic_cast<CanvasGroup*>(c)) {
+      if (g->enabled() && !g->blocksRaycasts) return;
+    } else if (auto* cv = dynamic_cast<Canvas*>(c)) {
+      if (!cv->enabled()) return;
+    } else if (auto* gr = dynamic_cast<Graphic*>(c)) {
+      target = target || (gr->raycastTarget && gr->isActiveAndEnabled());
+    } else if (auto* r = dynamic_cast<RectTransform*>(c); r && !rt) {
+      rt = r;
     }
   }
+  if (rt && target && rectangleContainsScreenPoint(*rt, screen)) out.push_back(&o);
   for (Transform* child : o.transform().children()) collectHits(child->gameObject(), screen, out);
 }
 
-void syncTree(GameObject& o) {
-  if (o.markedForDestroy()) return;
-  if (auto* rt = o.getComponent<RectTransform>()) rt->sync();
-  for (Transform* child : o.transform().children()) syncTree(child->gameObject());
+// Each element's rect is handed to its children, so that none looks its parent up. Inactive
+// subtrees are left as they are until they come back: nothing draws or hits them meanwhile.
+void syncTree(GameObject& o, const UiRect* parentRect) {
+  if (o.markedForDestroy() || !o.activeInHierarchy()) return;
+  UiRect mine;
+  const UiRect* rect = nullptr;
+  if (auto* rt = o.getComponent<RectTransform>()) {
+    rt->syncWithin(parentRect);
+    mine = rt->rectWithin(parentRect);
+    rect = &mine;
+  }
+  for (Transform* child : o.transform().children()) syncTree(child->gameObject(), rect);
 }
 
 }  // namespace
@@ -84,8 +95,18 @@ void UiSystem::layout() {
                   canvases_.end());
   for (Canvas* c : rootCanvases()) {
     c->layout();
-    syncTree(c->gameObject());
+    const RectTransform* above = rectTransformOf(c->gameObject()).parentRect();
+    UiRect pr = above ? above->rect() : UiRect{};
+    syncTree(c->gameObject(), &pr);
   }
+  laidOut_ = {Transform::changeCount(), engine_.screenSize(), canvases_.size()};
+}
+
+void UiSystem::layoutIfMoved() {
+  // The frame's layout runs after LateUpdate; a hit test before it needs another only when a
+  // transform, the screen or the set of canvases changed since.
+  LayoutStamp now{Transform::changeCount(), engine_.screenSize(), canvases_.size()};
+  if (!(now == laidOut_)) layout();
 }
 
 std::vector<GameObject*> UiSystem::raycastAll(Vector2 screen) const {
@@ -101,16 +122,16 @@ GameObject* UiSystem::raycast(Vector2 screen) const {
 }
 
 void UiSystem::input() {
-  layout();
   Input* in = input_ ? input_ : engine_.service<Input>();
   if (!in || !pressing_) return;
+  layoutIfMoved();
   // Presses come through pointerPressed; here the press moves on and ends.
   if (in->getMouseButton()) moveTo(in->pointerPosition());
   else releasePress(in->pointerPosition());
 }
 
 bool UiSystem::pointerPressed(Vector2 screen) {
-  layout();
+  layoutIfMoved();
   return beginPress(screen);
 }
 

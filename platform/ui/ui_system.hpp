@@ -45,7 +45,7 @@ class UiSystem final : public EngineSystem, public PointerInterceptor {
   // The element holding the current press, if any.
   GameObject* pressed() const { return press_.pointerPress.get(); }
 
-  // Places root canvases over the screen and reconciles every rect below them.
+  // Places root canvases over the screen and reconciles every active rect below them.
   void layout();
 
   void addCanvas(Canvas& canvas);
@@ -58,6 +58,7 @@ class UiSystem final : public EngineSystem, public PointerInterceptor {
   bool beginPress(Vector2 screen);
   void moveTo(Vector2 screen);
   void releasePress(Vector2 screen);
+  void layoutIfMoved();
 
   Engine& engine_;
   Input* input_ = nullptr;  // the input this system intercepts for, if any
@@ -66,6 +67,13 @@ class UiSystem final : public EngineSystem, public PointerInterceptor {
   PointerEventData press_;
   Ref<GameObject> clickTarget_;
   Ref<GameObject> dragTarget_;
+  struct LayoutStamp {
+    uint64_t transformChanges = 0;
+    Vector2 screen;
+    size_t canvases = 0;
+    bool operator==(const LayoutStamp&) const = default;
+  };
+  LayoutStamp laidOut_;
 };
 
 // Adds the UI system and makes it the input's pointer interceptor (installing the input when it

@@ -37,7 +37,14 @@ TEST_F(CameraTest, MainCameraIsTheFirstEnabledOneTaggedMainCamera) {
   EXPECT_EQ(Camera::main(engine), second);
   second->gameObject().setActive(false);
   EXPECT_EQ(Camera::main(engine), nullptr);
-  (void)untagged;
+  // Re-enabled later, the first-made camera is still the first; a retag counts at once.
+  second->gameObject().setActive(true);
+  first->setEnabled(true);
+  EXPECT_EQ(Camera::main(engine), first);
+  untagged->gameObject().setTag("MainCamera");
+  EXPECT_EQ(Camera::main(engine), untagged);
+  engine.destroy(&untagged->gameObject());
+  EXPECT_EQ(Camera::main(engine), first);
 }
 
 TEST_F(CameraTest, PerspectiveProjection) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -229,6 +230,34 @@ TEST_F(Lifecycle, SingleLoadDestroysAllButKeptObjectsAndMakesSceneActiveFirst) {
   EXPECT_EQ(e.activeScene().buildIndex(), 1);
   ASSERT_FALSE(e.log().entries().empty());
   EXPECT_EQ(e.log().entries().back().text, "Cannot load scene 7: the build has 2 scenes (valid indices 0 to 1)");
+}
+
+// Reloading outside a frame, as start-up and tools do: every object of the old scene goes, with
+// its callbacks, however many there are and however often it happens; kept objects stay.
+TEST_F(Lifecycle, SingleLoadOutsideAFrameReplacesEveryObject) {
+  constexpr int kObjects = 200;
+  e.setBuild({{"big", "b"}}, [&](Engine& eng, int, Scene& s) {
+    for (int i = 0; i < kObjects; ++i) {
+      GameObject* o = eng.createObjectDeferred("o", nullptr, &s);
+      add(eng.createObjectDeferred("child", &o->transform(), &s), "r");
+      eng.finishConstruction(*o);
+    }
+    return true;
+  });
+  GameObject* kept = e.createObject("kept");
+  e.dontDestroyOnLoad(kept);
+  const size_t before = ObjectTable::liveCount();
+  for (int load = 0; load < 100; ++load) {
+    ASSERT_TRUE(e.loadSceneNow(0));
+    ASSERT_EQ(e.sceneObjects().size(), 2u * kObjects + 1) << "after load " << load;
+  }
+  for (GameObject* o : e.sceneObjects()) EXPECT_EQ(o == kept ? &e.dontDestroyOnLoadScene() : &e.activeScene(), o->scene());
+  take();
+  ASSERT_TRUE(e.loadSceneNow(0));
+  auto got = take();
+  EXPECT_EQ(std::count(got.begin(), got.end(), "r.OnDestroy"), kObjects);
+  // Objects, transforms and components: the same number alive as after the first load.
+  EXPECT_EQ(ObjectTable::liveCount(), before + static_cast<size_t>(kObjects) * 5);
 }
 
 TEST_F(Lifecycle, AdditiveLoadKeepsActiveSceneAndTwoRequestsInOneFrame) {

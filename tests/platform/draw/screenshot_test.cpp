@@ -46,6 +46,13 @@ TEST(Screenshots, TheRunnerWritesTheLastFrameOfTheBundledGame) {
   for (size_t i = 0; i < img.rgba.size(); i += 4 * 37)
     colours.insert(img.rgba[i] | (img.rgba[i + 1] << 8) | (img.rgba[i + 2] << 16));
   EXPECT_GT(colours.size(), 20u) << "sky, tiles, characters and texts, not one flat colour";
+  // The encoder trades file size for speed, never pixels: a real frame comes back exactly.
+  const fs::path again = dir.path / "again.png";
+  ASSERT_TRUE(writePng(again, img, why)) << why;
+  RgbaImage back;
+  ASSERT_TRUE(loadImage(again, back, why)) << why;
+  EXPECT_EQ(back.width, img.width);
+  EXPECT_TRUE(back.rgba == img.rgba);
 
   o.screenshotFile = (dir.path / "missing" / "x.png").string();
   EXPECT_EQ(runProject(o, out, err), 1);

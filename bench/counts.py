@@ -1,0 +1,101 @@
+#!/usr/bin/env python3
+"""Instruction counts of the benchmark pairs and of whole commands, under callgrind.
+
+Counts repeat on a loaded machine where times do not. A benchmark counts only its measured loop
+(bench/support/measure.hpp switches collection on around it), divided by the iterations run;
+a command counts the whole process. Usage: bench/counts.py [BUILD_DIR] [NAME_FILTER]
+"""
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+BUILD = sys.argv[1] if len(sys.argv) > 1 else "build/release"
+FILTER = sys.argv[2] if len(sys.argv) > 2 else ""
+
+# (binary, measured, baseline or None, goal): the goal reads against the ratio, or the count alone.
+# "per item" divides by the work one iteration does (behaviours, calls, objects).
+ITEMS = {"BM_Update10k": 10000, "BM_EventList8": 8, "BM_LoadScene200": 200}
+PAIRS = [
+    ("core_bench", "BM_Update10k", "BM_Update10k_Baseline", "(ours - baseline) per item <= 12"),
+    ("core_bench", "BM_EventList8", "BM_EventList8_Baseline", "ratio <= 1.5"),
+    ("scene_bench", "BM_LoadScene200", "BM_LoadScene200_Baseline", "a true reload"),
+    ("physics_bench", "BM_Raycast", "BM_Raycast_Baseline", "ratio <= 1.3"),
+    ("physics_bench", "BM_RaycastAfterMove", "BM_RaycastAfterMove_Baseline", "ratio <= 1.3"),
+    ("scale_bench", "BM_LoadUnloadPlain/1000", "BM_LoadUnloadPlain_Baseline/1000", "per object flat"),
+    ("scale_bench", "BM_LoadUnloadPlain/10000", "BM_LoadUnloadPlain_Baseline/10000", "per object flat"),
+    ("scale_bench", "BM_LoadUnloadPlain/50000", "BM_LoadUnloadPlain_Baseline/50000", "<= 1.25x the 1,000 figure"),
+    ("scale_bench", "BM_LoadUnloadKit/1000", None, "per object flat"),
+    ("scale_bench", "BM_LoadUnloadKit/50000", None, "<= 1.25x the 1,000 figure"),
+    ("scale_bench", "BM_LoadUnloadBody/1000", None, "per object flat"),
+    ("scale_bench", "BM_LoadUnloadBody/50000", None, "<= 1.25x the 1,000 figure"),
+]
+COMMANDS = [
+    (["app/tesslar", "--version"], "<= 5 M"),
+    (["app/tesslar", "run", "assets", "--frames", "1"], "<= 15 M"),
+]
+
+# One frame of a run: the difference between a long and a short run, over the extra frames.
+HERE = os.path.dirname(os.path.abspath(__file__))
+FRAMES = [
+    ("level05 dragged frame", ["run", "assets", "--scene", "level05", "--input",
+                               os.path.join(HERE, "drag_level05.json")], 60, 120, "<= 50,000"),
+]
+
+
+def callgrind(cmd, measured_only):
+    with tempfile.NamedTemporaryFile(suffix=".out", delete=False) as f:
+        out = f.name
+    args = ["valgrind", "--tool=callgrind", f"--callgrind-out-file={out}"]
+    if measured_only:
+        args.append("--collect-atstart=no")
+    proc = subprocess.run(args + cmd, capture_output=True, text=True)
+    text = open(out).read()
+    os.unlink(out)
+    m = re.search(r"^(?:summary|totals):\s+(\d+)", text, re.M)
+    ir = int(m.group(1)) if m else 0
+    it = re.search(r"measured-iterations (\d+)", proc.stderr)
+    return ir, (int(it.group(1)) if it else 1), proc.returncode
+
+
+def per_iteration(binary, name):
+    ir, iters, rc = callgrind([os.path.join(BUILD, "bench", binary), f"--benchmark_filter=^{name}$",
+                               "--benchmark_min_time=0.01"], True)
+    if rc != 0 or iters == 0:
+        return None
+    return ir / iters
+
+
+def size_of(name):
+    # The scale family's size is its argument.
+    m = re.search(r"/(\d+)$", name)
+    return int(m.group(1)) if m else ITEMS.get(name, 1)
+
+
+def main():
+    print(f"{'benchmark':42} {'instr/iter':>14} {'baseline':>14} {'ratio':>7} {'per item':>10}  goal")
+    for binary, name, base, goal in PAIRS:
+        if FILTER not in name:
+            continue
+        a = per_iteration(binary, name)
+        b = per_iteration(binary, base) if base else None
+        ratio = f"{a / b:7.2f}" if a and b else "      -"
+        item = f"{a / size_of(name):10.1f}" if a else "         -"
+        print(f"{name:42} {a or 0:14.0f} {b or 0:14.0f} {ratio} {item}  {goal}", flush=True)
+    for cmd, goal in COMMANDS:
+        if FILTER and FILTER not in " ".join(cmd):
+            continue
+        ir, _, _ = callgrind([os.path.join(BUILD, cmd[0])] + cmd[1:], False)
+        print(f"{' '.join(['tesslar'] + cmd[1:]):42} {ir:14d} {'':14} {'':7} {'':10}  {goal}", flush=True)
+    for label, cmd, short, long, goal in FRAMES:
+        if FILTER and FILTER not in label:
+            continue
+        tesslar = os.path.join(BUILD, "app", "tesslar")
+        a, _, _ = callgrind([tesslar] + cmd + ["--frames", str(short)], False)
+        b, _, _ = callgrind([tesslar] + cmd + ["--frames", str(long)], False)
+        print(f"{label:42} {(b - a) / (long - short):14.0f} {'':14} {'':7} {'':10}  {goal}", flush=True)
+
+
+if __name__ == "__main__":
+    main()
