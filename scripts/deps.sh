@@ -9,6 +9,7 @@ packages=(
   libsdl2-dev libosmesa6-dev libstb-dev fonts-dejavu-core libimgui-dev xvfb
   python3-jsonschema
   clang libclang-rt-14-dev
+  libgraphviz-dev
 )
 missing=()
 for p in "${packages[@]}"; do

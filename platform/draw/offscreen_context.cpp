@@ -34,13 +34,18 @@ gl::Proc resolve(const char* name) {
 
 }  // namespace
 
-// The system's GL drivers (OSMesa offscreen, Mesa's software driver behind a window) and the
-// desktop bus SDL talks to keep a few records until the process ends; the leak checker is told
-// so, and reports everything of ours as before.
+// The system's GL drivers (OSMesa offscreen, Mesa's software driver behind a window), the
+// desktop bus SDL talks to, and Graphviz with its font lookup (the event graph's SVG) keep a few
+// records until the process ends; the leak checker is told so, and reports everything of ours as
+// before.
 extern "C" const char* __lsan_default_suppressions() {
   return "leak:libOSMesa.so\n"
          "leak:swrast_dri.so\n"
-         "leak:libdbus-1.so\n";
+         "leak:libdbus-1.so\n"
+         "leak:libfontconfig.so\n"
+         "leak:libgvc.so\n"
+         "leak:libcgraph.so\n"
+         "leak:libgvplugin_\n";
 }
 
 bool OffscreenContext::makeCurrent(std::string& why) {
