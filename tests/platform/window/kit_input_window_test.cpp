@@ -25,82 +25,13 @@
 #include "platform/camera/camera.hpp"
 #include "platform/io/project.hpp"
 #include "platform/window/window.hpp"
+#include "tests/platform/window/virtual_display.hpp"
 
 namespace tesslar {
 namespace {
 
 namespace fs = std::filesystem;
 using OJ = nlohmann::json;
-
-// One Xvfb server for this file's tests; they skip with the reason when it cannot start.
-class KitDisplay : public ::testing::Environment {
- public:
-  static inline std::string display;
-  static inline std::string missing;
-  void SetUp() override {
-    const char* xvfb = "/usr/bin/Xvfb";
-    if (access(xvfb, X_OK) != 0) {
-      missing = "Xvfb is not installed (Debian package xvfb)";
-      return;
-    }
-    int fds[2];
-    if (pipe(fds) != 0) {
-      missing = "no pipe to hear from Xvfb";
-      return;
-    }
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(fds[0]);
-      std::string fd = std::to_string(fds[1]);
-      int devnull = open("/dev/null", O_WRONLY);
-      dup2(devnull, 2);
-      execl(xvfb, "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-            static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    std::string number;  // written once the server accepts clients
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (number.empty()) {
-      missing = "Xvfb did not start";
-      return;
-    }
-    display = ":" + number;
-  }
-  void TearDown() override {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-
- private:
-  pid_t pid_ = -1;
-};
-
-[[maybe_unused]] const auto* const kKitDisplay = ::testing::AddGlobalTestEnvironment(new KitDisplay);
-
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) saved_ = old;
-    setenv(name, value, 1);
-  }
-  ~ScopedEnv() {
-    if (saved_)
-      setenv(name_.c_str(), saved_->c_str(), 1);
-    else
-      unsetenv(name_.c_str());
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  std::string name_;
-  std::optional<std::string> saved_;
-};
 
 enum class Press { Down, Move, Up };
 
@@ -148,12 +79,12 @@ struct Step {
 class KitWindow : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
-    if (!KitDisplay::missing.empty()) GTEST_SKIP() << KitDisplay::missing << "; the window tests are skipped";
+    if (!VirtualDisplay::missing.empty()) GTEST_SKIP() << VirtualDisplay::missing << "; the window tests are skipped";
     data = fs::temp_directory_path() / ("tesslar-kit-window-" + std::to_string(::getpid()) + "-" +
                                         std::to_string(counter++));
     fs::remove_all(data);
     fs::create_directories(data);
-    env.emplace_back(std::make_unique<ScopedEnv>("DISPLAY", KitDisplay::display.c_str()));
+    env.emplace_back(std::make_unique<ScopedEnv>("DISPLAY", VirtualDisplay::display.c_str()));
     env.emplace_back(std::make_unique<ScopedEnv>("XDG_DATA_HOME", data.c_str()));  // a fresh store
     env.emplace_back(std::make_unique<ScopedEnv>("SDL_AUDIODRIVER", "dummy"));
   }
