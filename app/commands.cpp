@@ -46,16 +46,20 @@ int validateProject(const std::string& dir, std::ostream& out, std::ostream& err
   if (ok) {
     Engine& engine = session.engine();
     Tesslar::Levels::LevelLoaderCheck loaders;
+    // A prefab the scenes (or an earlier prefab) used was checked there; checking it again on its
+    // own would only repeat the same problems.
+    std::set<std::string> checked;
     for (auto& s : session.project().scenes) {
       const auto index = static_cast<int32_t>(scenes);
       validateFile(engine, session.project(), session.assets(), s.path, diags, Registry::global(),
-                   [&](const std::vector<LoadedComponent>& made) { loaders.addScene(index, s.path, made); });
+                   [&](const std::vector<LoadedComponent>& made) { loaders.addScene(index, s.path, made); }, &checked);
       ++scenes;
     }
     loaders.report(diags);
     for (auto& p : prefabFiles(session.project())) {
-      validateFile(engine, session.project(), session.assets(), p, diags);
       ++prefabs;
+      if (checked.count(fs::path(p).lexically_normal().generic_string())) continue;
+      validateFile(engine, session.project(), session.assets(), p, diags, Registry::global(), {}, &checked);
     }
   }
   err << diags.format();

@@ -7,15 +7,31 @@
 
 namespace tesslar::json {
 
+namespace {
+// A pointer deep in a nested document keeps its first and last steps; the line and column say where.
+std::string shortPointer(const std::string& pointer) {
+  constexpr size_t kKeep = 40;
+  if (pointer.size() <= 2 * kKeep + 16) return pointer;
+  size_t head = pointer.find('/', kKeep);
+  size_t tail = pointer.rfind('/', pointer.size() - kKeep);
+  if (head == std::string::npos || tail == std::string::npos || tail <= head) return pointer;
+  size_t steps = 0;
+  for (size_t i = head; i < tail; ++i)
+    if (pointer[i] == '/') ++steps;
+  return pointer.substr(0, head) + "/... " + formatInt(static_cast<int64_t>(steps)) + " steps ..." +
+         pointer.substr(tail);
+}
+}  // namespace
+
 std::string formatDiagnostic(const Diagnostic& d) {
   std::string out = d.file;
   if (d.position.known()) {
     out += ':' + formatInt(d.position.line) + ':' + formatInt(d.position.column) + ": ";
-    out += d.pointer.empty() ? "/" : d.pointer;
+    out += d.pointer.empty() ? "/" : shortPointer(d.pointer);
     out += ": ";
   } else {
     out += ": ";
-    if (!d.pointer.empty()) out += d.pointer + ": ";
+    if (!d.pointer.empty()) out += shortPointer(d.pointer) + ": ";
   }
   if (d.severity == Severity::Warning) out += "warning: ";
   out += d.message;

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -85,10 +86,11 @@ struct LoadedComponent {
 using SceneInspector = std::function<void(const std::vector<LoadedComponent>&)>;
 
 // Checks a scene or prefab file without keeping anything (the validate command). `inspect` is
-// called for a scene that loads without errors, never for a prefab.
+// called for a scene that loads without errors, never for a prefab. `opened`, when given, gains
+// every prefab file the check read (so that validate checks each once, in the context that used it).
 bool validateFile(Engine& engine, const Project& project, const AssetDatabase& assets, const std::string& path,
                   json::Diagnostics& diags, const Registry& registry = Registry::global(),
-                  const SceneInspector& inspect = {});
+                  const SceneInspector& inspect = {}, std::set<std::string>* opened = nullptr);
 
 // Wires a loaded project into an engine: build list, scene builder (errors to the engine's log and
 // to `diags`), settings and the asset database as a service.

@@ -599,7 +599,20 @@ class SceneBuild : public LoadContext {
       return {};
     }
     if (prefabDepth >= LoadLimits::kMaxPrefabDepth) {
-      r.error(prefabNode, "prefabs nested deeper than " + formatInt(LoadLimits::kMaxPrefabDepth) + " levels");
+      // The chain that got this deep, its middle shortened so the line stays readable.
+      std::vector<std::string> chain(prefabStack_.begin(), prefabStack_.end());
+      chain.push_back(key);
+      std::string shown;
+      const size_t n = chain.size();
+      for (size_t i = 0; i < n; ++i) {
+        if (n > 8 && i == 3) {
+          shown += "... " + formatInt(static_cast<int64_t>(n - 6)) + " more -> ";
+          i = n - 4;
+          continue;
+        }
+        shown += chain[i] + (i + 1 < n ? " -> " : "");
+      }
+      r.error(prefabNode, "prefabs nested deeper than " + formatInt(LoadLimits::kMaxPrefabDepth) + " levels: " + shown);
       return {};
     }
     Scope* saved = cur_;
@@ -704,6 +717,13 @@ class SceneBuild : public LoadContext {
   PrefabCache* cache_ = nullptr;
   Scene* scene_ = nullptr;
   std::map<std::string, std::unique_ptr<json::Document>> docs_;
+
+ public:
+  void openedFiles(std::set<std::string>& out) const {
+    for (const auto& [key, doc] : docs_) out.insert(key);
+  }
+
+ private:
   std::vector<std::unique_ptr<Scope>> scopes_;
   Scope* cur_ = nullptr;
   std::vector<Pending> pending_;
@@ -728,7 +748,8 @@ bool loadSceneFile(Engine& engine, const Project& project, const AssetDatabase& 
 }
 
 bool validateFile(Engine& engine, const Project& project, const AssetDatabase& assets, const std::string& path,
-                  json::Diagnostics& diags, const Registry& registry, const SceneInspector& inspect) {
+                  json::Diagnostics& diags, const Registry& registry, const SceneInspector& inspect,
+                  std::set<std::string>* opened) {
   json::Diagnostics local;
   SceneBuild build(engine, project, assets, registry, local);
   bool ok;
@@ -745,6 +766,7 @@ bool validateFile(Engine& engine, const Project& project, const AssetDatabase& a
       for (auto& r : roots) engine.destroy(r.get());
     }
   }
+  if (opened) build.openedFiles(*opened);
   diags.append(local);
   return ok;
 }

@@ -3,9 +3,11 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
+#include "app/commands.hpp"
 #include "app/level_commands.hpp"
 #include "app/runner.hpp"
 
@@ -166,6 +168,63 @@ TEST_F(Scratch, ADemoOfAProjectWithoutLevelScenesSaysSo) {
   std::ostringstream out, e;
   EXPECT_EQ(runDemo(r, out, e), 3);
   EXPECT_NE(e.str().find("has no level scenes to play"), std::string::npos) << e.str();
+}
+
+}  // namespace
+
+namespace {
+
+// Nesting problems, through validate and run alike: one line each, naming the chain or shortening
+// the pointer, exit 3.
+TEST_F(Scratch, NestingProblemsAreReportedOnceWithTheirChain) {
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    std::string expect;
+  };
+  const std::string project = R"({"name": "n", "scenes": ["scenes/main.scene.json"]})";
+  const std::vector<Case> cases = {
+      {"two-prefab cycle",
+       [&] {
+         write("p/project.json", project);
+         write("p/scenes/main.scene.json", R"({"objects": [{"id": "x", "prefab": "prefabs/a.prefab.json"}]})");
+         write("p/prefabs/a.prefab.json", R"({"name": "A", "children": [{"prefab": "prefabs/b.prefab.json"}]})");
+         write("p/prefabs/b.prefab.json", R"({"name": "B", "children": [{"prefab": "prefabs/a.prefab.json"}]})");
+       },
+       "prefabs/b.prefab.json:1:39: /children/0/prefab: the prefab includes itself: prefabs/a.prefab.json -> "
+       "prefabs/b.prefab.json -> prefabs/a.prefab.json"},
+      {"prefabs 40 deep",
+       [&] {
+         write("p/project.json", project);
+         write("p/scenes/main.scene.json", R"({"objects": [{"id": "x", "prefab": "prefabs/p0.prefab.json"}]})");
+         for (int i = 0; i < 40; ++i)
+           write("p/prefabs/p" + std::to_string(i) + ".prefab.json",
+                   i < 39 ? R"({"name": "P", "children": [{"prefab": "prefabs/p)" + std::to_string(i + 1) + R"(.prefab.json"}]})"
+                          : std::string(R"({"name": "P"})"));
+       },
+       "prefabs/p31.prefab.json:1:39: /children/0/prefab: prefabs nested deeper than 32 levels: prefabs/p0.prefab.json "
+       "-> prefabs/p1.prefab.json -> prefabs/p2.prefab.json -> ... 27 more -> prefabs/p30.prefab.json -> "
+       "prefabs/p31.prefab.json -> prefabs/p32.prefab.json"},
+      {"JSON 300 deep",
+       [&] {
+         write("p/project.json", project);
+         write("p/scenes/main.scene.json", R"({"objects": [{"id": "x", "components": [{"type": "G_AddOnEnable", "delayTime": )" +
+                                                 std::string(300, '[') + std::string(300, ']') + "}]}]}");
+       },
+       "scenes/main.scene.json:1:331: /objects/0/components/0/delayTime/0/0/0/0/... 227 steps .../0/0/0/0/0/0/0/0/0/0/0/"
+       "0/0/0/0/0/0/0/0/0: nesting deeper than 256 levels"},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(dir / "p");
+    c.make();
+    std::ostringstream vout, verr;
+    EXPECT_EQ(validateProject((dir / "p").string(), vout, verr), 3) << c.name;
+    EXPECT_EQ(verr.str(), c.expect + "\n1 problem in " + (dir / "p").string() + "\n") << c.name;
+    RunOptions o;
+    o.projectDir = (dir / "p").string();
+    EXPECT_EQ(run(o), 3) << c.name;
+    EXPECT_EQ(err, c.expect + "\n") << c.name;
+  }
 }
 
 }  // namespace
