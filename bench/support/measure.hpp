@@ -3,7 +3,15 @@
 // (bench/counts.py does): set-up and warm-up stay out of the figures, and the iterations measured
 // are printed at exit so that a script can divide.
 #include <benchmark/benchmark.h>
+
+// valgrind's client macros are a header of the valgrind package; without it the benchmarks still
+// build and run, they only cannot be counted.
+#if __has_include(<valgrind/callgrind.h>)
 #include <valgrind/callgrind.h>
+#else
+#define RUNNING_ON_VALGRIND 0
+#define CALLGRIND_TOGGLE_COLLECT
+#endif
 
 #include <cstdint>
 #include <cstdio>
