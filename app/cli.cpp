@@ -28,8 +28,12 @@ int runCommand(int argc, char** argv) {
       ->excludes(framesOpt);
   runCmd->add_option("--fps", run.fps, "Frames per second; each frame is exactly 1/fps seconds (default: 60).");
   runCmd->add_option("--input", run.inputFile, "Input script: a JSON array of timed events (see docs/tesslar.md).");
-  runCmd->add_option("--prefs", run.prefsFile,
-                     "Preference store file, created if missing and kept (default: an empty store in memory).");
+  auto* prefsOpt = runCmd->add_option("--prefs", run.prefsFile,
+                                      "Preference store file, created if missing and kept (default: an empty store in memory).");
+  runCmd->add_option("--prefs-seed", run.prefsSeed,
+                     "Start from a copy of this store file's content, in memory; the file is not changed (a "
+                     "recording's starting store).")
+      ->excludes(prefsOpt);
   runCmd->add_option("--seed", run.seed, "Seed of the engine's random source (default: a fixed seed).");
   runCmd->add_option("--clock", run.clock, "Fix the device clock at this local time, e.g. 2026-12-23T14:05:00.");
   runCmd->add_option("--screen", run.screen, "Logical screen size WIDTHxHEIGHT (default: the project's, 1080x1920).");

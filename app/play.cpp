@@ -98,6 +98,34 @@ int runPlayCommand(std::ostream& out, std::ostream& err) {
   return runPlay(commandOptions(), out, err);
 }
 
+namespace {
+// A new store file holding what `from` holds now (an existing regular file there is replaced).
+bool writeStoreCopy(PreferenceStore& from, const std::string& file, std::string& why) {
+  std::error_code ec;
+  auto st = fs::symlink_status(file, ec);
+  if (fs::exists(st) && !fs::is_regular_file(st)) {
+    why = "cannot write " + file + ": it is not a regular file";
+    return false;
+  }
+  fs::remove(file, ec);
+  for (const char* suffix : {"-wal", "-shm"}) fs::remove(file + suffix, ec);
+  try {
+    std::unique_ptr<PreferenceStore> to = openSqliteStore(file);
+    for (const PrefEntry& e : from.entries()) {
+      switch (e.kind) {
+        case PrefKind::Int: to->setInt(e.key, e.intValue); break;
+        case PrefKind::Float: to->setFloat(e.key, e.floatValue); break;
+        case PrefKind::String: to->setString(e.key, e.stringValue); break;
+      }
+    }
+  } catch (const StoreError& e) {
+    why = e.what();
+    return false;
+  }
+  return true;
+}
+}  // namespace
+
 int runPlay(const PlayOptions& o, std::ostream& out, std::ostream& err) {
   ensureAllTypesRegistered();
   std::string dir = o.projectDir.empty() ? bundledProjectDir() : o.projectDir;
@@ -175,6 +203,18 @@ int runPlay(const PlayOptions& o, std::ostream& out, std::ostream& err) {
         recorded.push_back(std::move(e));
     };
 
+  // A recording replays exactly: it keeps the store the play started from beside it, and the frames
+  // step by the recording's fixed time rather than the wall clock's.
+  std::string seedFile;
+  if (!o.recordFile.empty()) {
+    seedFile = o.recordFile + ".prefs.sqlite";
+    std::string failure;
+    if (!writeStoreCopy(engine.prefs(), seedFile, failure)) {
+      err << "tesslar play: " << failure << "\n";
+      return kExitFailure;
+    }
+  }
+
   // The inspector's event view reads the firing log; kept short, a long play would only grow it.
   std::optional<EventTrace> trace;
   if (o.inspect) {
@@ -208,6 +248,7 @@ int runPlay(const PlayOptions& o, std::ostream& out, std::ostream& err) {
     double dt = first ? 1.0 / target : std::chrono::duration<double>(frameStart - last).count();
     first = false;
     last = frameStart;
+    if (!o.recordFile.empty()) dt = 1.0 / kRecordRate;
     // A stall (a dragged window, a debugger) counts as a slow frame, not as lost seconds.
     engine.step(std::clamp(dt, 0.0, 0.1));
     ++frames;
@@ -220,8 +261,7 @@ int runPlay(const PlayOptions& o, std::ostream& out, std::ostream& err) {
     std::string failure;
     if (writeFileSafely(o.recordFile, recorded.dump(1) + "\n", failure)) {
       out << "recorded " << recorded.size() << " input events to " << o.recordFile << "; replay: tesslar run "
-          << dir << " --input " << o.recordFile << " --seconds "
-          << formatFixed(static_cast<double>(frames) / kRecordRate, 2) << "\n";
+          << dir << " --input " << o.recordFile << " --prefs-seed " << seedFile << " --frames " << frames << "\n";
     } else {
       err << "tesslar play: " << failure << "\n";
       rc = kExitFailure;

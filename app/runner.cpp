@@ -602,6 +602,22 @@ bool checkInputScript(const std::string& file, const std::string& text, std::str
   return ok;
 }
 
+// The in-memory store starts as a copy of a store file (a recording's starting store); the file is
+// only read, so every replay starts from the same content.
+static void seedStore(PreferenceStore& into, const std::string& file) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec))
+    throw StoreError("the starting store " + file + " is not a store file");
+  std::unique_ptr<PreferenceStore> from = openSqliteStore(file);
+  for (const PrefEntry& e : from->entries()) {
+    switch (e.kind) {
+      case PrefKind::Int: into.setInt(e.key, e.intValue); break;
+      case PrefKind::Float: into.setFloat(e.key, e.floatValue); break;
+      case PrefKind::String: into.setString(e.key, e.stringValue); break;
+    }
+  }
+}
+
 int runProject(const RunOptions& o, std::ostream& out, std::ostream& err) {
   ensureAllTypesRegistered();
   if (!checkFps("run", o.fps, err) || !checkStorePath("run", o.prefsFile, err)) return kExitUsage;
@@ -633,6 +649,7 @@ int runProject(const RunOptions& o, std::ostream& out, std::ostream& err) {
   Engine& engine = session.engine();
   try {
     session.openStore();
+    if (!o.prefsSeed.empty()) seedStore(engine.prefs(), o.prefsSeed);
   } catch (const StoreError& e) {
     err << "tesslar run: " << e.what() << "\n";
     return kExitPrefs;

@@ -15,6 +15,7 @@ struct RunOptions {
   double fps = 60;
   std::string inputFile;
   std::optional<std::string> prefsFile;  // none: an empty store in memory
+  std::string prefsSeed;  // a store file whose content the in-memory store starts from; never written
   std::optional<uint64_t> seed;
   std::string clock;   // ISO-8601 local date and time
   std::string screen;  // "WxH"

@@ -213,15 +213,25 @@ TEST_P(PlayDrag, ThroughSdlEventsMovesTheCharacterOnLevelOneAndRecordsIt) {
                                                   : std::vector<std::string>{"pointer_down", "pointer_up"};
   EXPECT_EQ(kinds, expected);
   EXPECT_NE(out.str().find("replay: tesslar run"), std::string::npos);
+  EXPECT_NE(out.str().find("--prefs-seed " + options.recordFile + ".prefs.sqlite"), std::string::npos) << out.str();
+  // Replayed headless from the store the play started from, for as many frames, it ends in the
+  // state the window ended in: every object, its pose and its fields, and the store.
   RunOptions replay;
   replay.projectDir = options.projectDir;
   replay.inputFile = options.recordFile;
+  replay.prefsSeed = options.recordFile + ".prefs.sqlite";
   replay.frames = d["frame"].get<int64_t>();
   replay.dumpFile = (data / "replay.json").string();
   std::ostringstream rout, rerr;
   ASSERT_EQ(runProject(replay, rout, rerr), 0) << rerr.str();
   std::ifstream rf(replay.dumpFile);
   OJ r = OJ::parse(rf);
+  EXPECT_EQ(r["frame"], d["frame"]);
+  EXPECT_EQ(r["activeScene"], d["activeScene"]);
+  EXPECT_EQ(r["prefs"], d["prefs"]);
+  ASSERT_EQ(r["objects"].size(), d["objects"].size());
+  for (size_t i = 0; i < d["objects"].size(); ++i)
+    EXPECT_EQ(r["objects"][i], d["objects"][i]) << "object " << d["objects"][i]["path"];
   int found = 0;
   for (const OJ& o : r["objects"])
     if (o["path"] == path) {
