@@ -6,10 +6,12 @@ cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 jobs=$(nproc)
 
+# The default build without debug information (the ci preset): the same code and flags otherwise,
+# in half the compile time.
 echo "== default build"
-cmake --preset default > /dev/null
-cmake --build --preset default -j "$jobs"
-ctest --preset default -j "$jobs"
+cmake --preset ci > /dev/null
+cmake --build --preset ci -j "$jobs"
+ctest --preset ci -j "$jobs"
 
 echo "== sanitizer build (clang, ASan + UBSan, with the fuzzers)"
 cmake --preset debug > /dev/null
