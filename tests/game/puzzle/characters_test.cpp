@@ -364,3 +364,56 @@ TEST(Characters, TheSolversStepsWinThroughThePointer) {
 
 }  // namespace
 }  // namespace puzzletest
+
+namespace puzzletest {
+namespace {
+
+// How far the active pieces of a segment reach from its tile's centre along a world direction.
+float reach(game::PlayerBody& body, tesslar::Vector3 dir) {
+  float best = -1;
+  std::vector<tesslar::Transform*> pieces;
+  std::vector<tesslar::Transform*> walk{&body.transform()};
+  while (!walk.empty()) {
+    tesslar::Transform* t = walk.back();
+    walk.pop_back();
+    if (!t->gameObject().activeInHierarchy()) continue;
+    if (t->gameObject().getComponent<tesslar::MeshRenderer>()) pieces.push_back(t);
+    for (tesslar::Transform* c : t->children()) walk.push_back(c);
+  }
+  const tesslar::Vector3 centre = body.transform().position();
+  for (tesslar::Transform* p : pieces)
+    for (float x : {-0.5f, 0.5f})
+      for (float z : {-0.5f, 0.5f}) {
+        tesslar::Vector3 w = p->transformPoint({x, 0, z}) - centre;
+        best = std::max(best, w.x * dir.x + w.z * dir.z);
+      }
+  return best;
+}
+
+// A spiral with three corners of different turns: each corner piece reaches the edges shared with
+// the tile it came from and the tile it goes to, so the trail joins without gaps, and stays within
+// the trail's width on the other two sides.
+TEST(Characters, CornerPiecesJoinBothNeighbours) {
+  PuzzleScene s("budget: 8\nboard:\n....a\n.....\n.....\nE....\n.....\n");
+  s.drag(0, {{1, 1}, {2, 1}, {2, 2}, {2, 3}, {1, 3}, {0, 3}, {0, 2}});
+  ASSERT_EQ(s.pc(0)._move_Index, 7);
+  struct Corner {
+    int segment;
+    Cell from, at, to;
+  };
+  for (const Corner& c : {Corner{2, {1, 1}, {2, 1}, {2, 2}}, Corner{4, {2, 2}, {2, 3}, {1, 3}},
+                          Corner{6, {1, 3}, {0, 3}, {0, 2}}}) {
+    game::PlayerBody& b = s.segment(0, c.segment);
+    ASSERT_EQ(b.bodyType, game::PlayerBody::BodyType::angle) << c.segment;
+    ASSERT_EQ(s.cellOf(b.transform()), c.at);
+    const tesslar::Vector3 back{static_cast<float>(c.from.x - c.at.x), 0, static_cast<float>(c.from.z - c.at.z)};
+    const tesslar::Vector3 on{static_cast<float>(c.to.x - c.at.x), 0, static_cast<float>(c.to.z - c.at.z)};
+    EXPECT_NEAR(reach(b, back), 0.5f, 0.02f) << "corner " << c.segment << " reaches the tile it came from";
+    EXPECT_NEAR(reach(b, on), 0.5f, 0.02f) << "corner " << c.segment << " reaches the tile it goes to";
+    EXPECT_LT(reach(b, -back), 0.25f) << "corner " << c.segment;
+    EXPECT_LT(reach(b, -on), 0.25f) << "corner " << c.segment;
+  }
+}
+
+}  // namespace
+}  // namespace puzzletest
