@@ -110,14 +110,7 @@ bool writeStoreCopy(PreferenceStore& from, const std::string& file, std::string&
   fs::remove(file, ec);
   for (const char* suffix : {"-wal", "-shm"}) fs::remove(file + suffix, ec);
   try {
-    std::unique_ptr<PreferenceStore> to = openSqliteStore(file);
-    for (const PrefEntry& e : from.entries()) {
-      switch (e.kind) {
-        case PrefKind::Int: to->setInt(e.key, e.intValue); break;
-        case PrefKind::Float: to->setFloat(e.key, e.floatValue); break;
-        case PrefKind::String: to->setString(e.key, e.stringValue); break;
-      }
-    }
+    copyEntries(from, *openSqliteStore(file));
   } catch (const StoreError& e) {
     why = e.what();
     return false;

@@ -608,14 +608,7 @@ static void seedStore(PreferenceStore& into, const std::string& file) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(file, ec))
     throw StoreError("the starting store " + file + " is not a store file");
-  std::unique_ptr<PreferenceStore> from = openSqliteStore(file);
-  for (const PrefEntry& e : from->entries()) {
-    switch (e.kind) {
-      case PrefKind::Int: into.setInt(e.key, e.intValue); break;
-      case PrefKind::Float: into.setFloat(e.key, e.floatValue); break;
-      case PrefKind::String: into.setString(e.key, e.stringValue); break;
-    }
-  }
+  copyEntries(*openSqliteStore(file), into);
 }
 
 int runProject(const RunOptions& o, std::ostream& out, std::ostream& err) {

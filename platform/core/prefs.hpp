@@ -77,6 +77,9 @@ std::unique_ptr<PreferenceStore> makeMemoryStore();
 // cannot be opened or written, or is not a store; such a file is left as it is.
 std::unique_ptr<PreferenceStore> openSqliteStore(const std::filesystem::path& file);
 
+// Every entry of `from` written into `to`, each with its own kind.
+void copyEntries(const PreferenceStore& from, PreferenceStore& to);
+
 // $XDG_DATA_HOME/tesslar/prefs.sqlite, else ~/.local/share/tesslar/prefs.sqlite.
 std::filesystem::path defaultStorePath();
 

@@ -37,6 +37,16 @@ std::filesystem::path homeFolder() {
 
 }  // namespace
 
+void copyEntries(const PreferenceStore& from, PreferenceStore& to) {
+  for (const PrefEntry& e : from.entries()) {
+    switch (e.kind) {
+      case PrefKind::Int: to.setInt(e.key, e.intValue); break;
+      case PrefKind::Float: to.setFloat(e.key, e.floatValue); break;
+      case PrefKind::String: to.setString(e.key, e.stringValue); break;
+    }
+  }
+}
+
 std::filesystem::path defaultStorePath() {
   const std::filesystem::path tail = std::filesystem::path("tesslar") / "prefs.sqlite";
   // A relative XDG_DATA_HOME is invalid and is to be ignored.
