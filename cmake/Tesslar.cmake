@@ -47,6 +47,8 @@ function(tesslar_collect_types srcs)
       set_property(GLOBAL APPEND PROPERTY TESSLAR_TYPE_REGISTRATIONS "${group}|${id}")
     endforeach()
   endforeach()
+  # A source that gains or loses its block must regenerate the list, or its types would silently
+  # go unregistered; the price is a short reconfigure when a registering source changes.
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${srcs})
 endfunction()
 
