@@ -96,6 +96,43 @@ struct Level {
   }
 };
 
+std::filesystem::path scratch(const char* name) {
+  return std::filesystem::temp_directory_path() / (std::string("tesslar-bench-") + std::to_string(::getpid()) + name);
+}
+
+// The first screenshot of a process pays for the context, the shaders, the glyph atlas and the
+// first draw; registered first and run once so that, run alone or with the rest, it is the first.
+void BM_FirstScreenshot(benchmark::State& state) {
+  Level level;
+  const auto file = scratch("-first.png");
+  std::string why;
+  {
+    bench::Measured m(state);
+    for (auto _ : state)
+      if (!writeScreenshot(level.engine, file, why, {kWidth, kHeight, 4})) state.SkipWithError(why.c_str());
+  }
+  std::filesystem::remove(file);
+}
+BENCHMARK(BM_FirstScreenshot)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A later screenshot of the same process: the same frame drawn, read back and written as a PNG.
+void BM_Screenshot(benchmark::State& state) {
+  Level level;
+  const auto file = scratch("-later.png");
+  std::string why;
+  if (!writeScreenshot(level.engine, file, why, {kWidth, kHeight, 4})) {
+    state.SkipWithError(why.c_str());
+    return;
+  }
+  {
+    bench::Measured m(state);
+    for (auto _ : state)
+      if (!writeScreenshot(level.engine, file, why, {kWidth, kHeight, 4})) state.SkipWithError(why.c_str());
+  }
+  std::filesystem::remove(file);
+}
+BENCHMARK(BM_Screenshot)->Unit(benchmark::kMillisecond);
+
 void BM_DrawLevelFrame(benchmark::State& state) {
   Level level;
   RgbaImage img;
@@ -248,10 +285,6 @@ RgbaImage& levelFrame() {
     return out;
   }();
   return img;
-}
-
-std::filesystem::path scratch(const char* name) {
-  return std::filesystem::temp_directory_path() / (std::string("tesslar-bench-") + std::to_string(::getpid()) + name);
 }
 
 void BM_WritePng(benchmark::State& state) {
