@@ -1,10 +1,12 @@
 #include "platform/draw/image.hpp"
 
 #include <stb/stb_image.h>
-#include <stb/stb_image_write.h>
 
+#include <zlib.h>
+
+#include <algorithm>
 #include <cstring>
-#include <fstream>
+#include <string_view>
 
 #include "platform/io/file_util.hpp"
 
@@ -61,25 +63,74 @@ bool loadImage(const std::filesystem::path& file, RgbaImage& out, std::string& w
   return decodeImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), out, why);
 }
 
-bool writePng(const std::filesystem::path& file, const RgbaImage& image, std::string& why) {
+namespace {
+
+void putBigEndian(std::string& out, uint32_t v) {
+  const char b[4] = {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                     static_cast<char>(v)};
+  out.append(b, 4);
+}
+
+void putChunk(std::string& out, const char* type, std::string_view data) {
+  putBigEndian(out, static_cast<uint32_t>(data.size()));
+  const size_t start = out.size();
+  out.append(type, 4);
+  out.append(data);
+  const auto* crcFrom = reinterpret_cast<const Bytef*>(out.data() + start);
+  putBigEndian(out, static_cast<uint32_t>(crc32(0, crcFrom, static_cast<uInt>(out.size() - start))));
+}
+
+}  // namespace
+
+bool encodePng(const RgbaImage& image, std::string& out, std::string& why) {
   if (image.empty()) {
     why = "the image is empty";
     return false;
   }
-  // Screenshots are large and mostly flat colour: a light deflate and one fixed filter per row
-  // encode several times faster than the encoder's defaults, for a file a little larger.
-  stbi_write_png_compression_level = 2;
-  stbi_write_force_png_filter = 1;
-  std::string bytes;
-  auto sink = [](void* context, void* data, int size) {
-    static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<size_t>(size));
-  };
-  if (!stbi_write_png_to_func(sink, &bytes, image.width, image.height, 4, image.rgba.data(),
-                              image.width * 4)) {
+  // Screenshots are large and mostly flat colour: each row as its difference from the pixel on its
+  // left, then deflate's fastest level, which finds those runs of zeros; a file a little larger
+  // than the slow levels give, written several times faster.
+  z_stream z{};
+  if (deflateInit2(&z, 1, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    why = "the PNG encoder cannot start";
+    return false;
+  }
+  const size_t stride = static_cast<size_t>(image.width) * 4;
+  std::string idat;
+  idat.resize(deflateBound(&z, static_cast<uLong>((stride + 1) * static_cast<size_t>(image.height))));
+  z.next_out = reinterpret_cast<Bytef*>(idat.data());
+  z.avail_out = static_cast<uInt>(idat.size());
+  std::vector<uint8_t> row(stride + 1);
+  row[0] = 1;  // the filter "sub"
+  int status = Z_OK;
+  for (int y = 0; y < image.height && status == Z_OK; ++y) {
+    const uint8_t* src = image.pixel(0, y);
+    std::copy_n(src, 4, &row[1]);
+    for (size_t i = 4; i < stride; ++i) row[1 + i] = static_cast<uint8_t>(src[i] - src[i - 4]);
+    z.next_in = row.data();
+    z.avail_in = static_cast<uInt>(row.size());
+    status = deflate(&z, y + 1 == image.height ? Z_FINISH : Z_NO_FLUSH);
+  }
+  idat.resize(z.total_out);
+  deflateEnd(&z);
+  if (status != Z_STREAM_END) {
     why = "the PNG encoder failed";
     return false;
   }
-  return writeFileSafely(file, bytes, why);
+  out.assign("\x89PNG\r\n\x1a\n", 8);
+  std::string header;
+  putBigEndian(header, static_cast<uint32_t>(image.width));
+  putBigEndian(header, static_cast<uint32_t>(image.height));
+  header.append({8, 6, 0, 0, 0});  // 8 bits a channel, RGBA, deflate, filtered rows, no interlace
+  putChunk(out, "IHDR", header);
+  putChunk(out, "IDAT", idat);
+  putChunk(out, "IEND", {});
+  return true;
+}
+
+bool writePng(const std::filesystem::path& file, const RgbaImage& image, std::string& why) {
+  std::string bytes;
+  return encodePng(image, bytes, why) && writeFileSafely(file, bytes, why);
 }
 
 }  // namespace tesslar

@@ -1,5 +1,5 @@
 #pragma once
-// RGBA images in memory, read from image files and written as PNG (stb).
+// RGBA images in memory, read from image files (stb) and written as PNG (zlib).
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -31,6 +31,8 @@ struct RgbaImage {
 // PNG, JPEG, BMP, TGA …; false with the reason in `why`.
 bool loadImage(const std::filesystem::path& file, RgbaImage& out, std::string& why);
 bool decodeImage(const uint8_t* data, size_t size, RgbaImage& out, std::string& why);
+// The image as the bytes of a PNG file.
+bool encodePng(const RgbaImage& image, std::string& out, std::string& why);
 // Written beside the target and renamed over it, so a failed write leaves no half file.
 bool writePng(const std::filesystem::path& file, const RgbaImage& image, std::string& why);
 

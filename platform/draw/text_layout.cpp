@@ -1,16 +1,15 @@
 #include "platform/draw/text_layout.hpp"
 
-#include <stb/stb_rect_pack.h>
 #include <stb/stb_truetype.h>
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <filesystem>
-#include <thread>
 #include <unordered_map>
 
 #include "platform/core/text.hpp"
+#include "platform/draw/font_atlas.hpp"
 #include "platform/io/file_util.hpp"
 
 namespace tesslar {
@@ -185,45 +184,17 @@ const Fonts* Fonts::shared(std::string* why) {
   return fonts.get();
 }
 
-namespace {
-
-std::filesystem::path findFont(const char* file) {
-  const char* dirs[] = {"/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/TTF", "/usr/share/fonts/dejavu",
-                        "/usr/local/share/fonts"};
-  for (const char* d : dirs) {
-    std::filesystem::path p = std::filesystem::path(d) / file;
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(p, ec)) return p;
-  }
-  return {};
-}
-
-}  // namespace
-
 std::filesystem::path dejaVuFontPath(bool bold) {
-  return findFont(bold ? "DejaVuSans-Bold.ttf" : "DejaVuSans.ttf");
+  return dejaVuFontFiles()[bold ? 1 : 0];
 }
-
-namespace {
-
-std::vector<uint32_t> bakedCodepoints() {
-  std::vector<uint32_t> cps;
-  for (uint32_t c = 32; c < 127; ++c) cps.push_back(c);
-  for (uint32_t c = 160; c < 256; ++c) cps.push_back(c);
-  for (uint32_t c : {0x2013u, 0x2014u, 0x2018u, 0x2019u, 0x201Cu, 0x201Du, 0x2022u, 0x2026u, 0x20ACu, 0x2190u,
-                     0x2191u, 0x2192u, 0x2193u, 0x2605u, 0x2713u, 0xFFFDu})
-    cps.push_back(c);
-  return cps;
-}
-
-}  // namespace
 
 bool Fonts::load(std::string& why) {
-  const char* files[] = {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf"};
-  for (const char* file : files) {
-    std::filesystem::path p = findFont(file);
+  const std::vector<std::filesystem::path> files = dejaVuFontFiles();
+  const char* names[] = {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf"};
+  for (size_t k = 0; k < files.size(); ++k) {
+    const std::filesystem::path& p = files[k];
     if (p.empty()) {
-      why = std::string("the font ") + file + " is not installed (Debian package fonts-dejavu-core)";
+      why = std::string("the font ") + names[k] + " is not installed (Debian package fonts-dejavu-core)";
       return false;
     }
     auto face = std::make_unique<Face>();
@@ -242,90 +213,30 @@ bool Fonts::load(std::string& why) {
     faces_.push_back(std::move(face));
   }
 
-  struct Pending {
-    int face;
-    uint32_t cp;
-    unsigned char* sdf;
-    int w, h, xoff, yoff;
-  };
-  struct Job {
-    int face;
-    uint32_t cp;
-    int glyphIndex;
-    unsigned char* sdf = nullptr;
-    int w = 0, h = 0, xoff = 0, yoff = 0;
-  };
-  std::vector<Job> jobs;
-  const std::vector<uint32_t> cps = bakedCodepoints();
-  for (int f = 0; f < static_cast<int>(faces_.size()); ++f) {
-    Face& face = *faces_[static_cast<size_t>(f)];
-    for (uint32_t cp : cps) {
-      int g = stbtt_FindGlyphIndex(&face.info, static_cast<int>(cp));
-      if (g == 0 && cp != 0xFFFD) continue;
-      face.index[cp] = g;
-      int adv = 0, lsb = 0;
-      stbtt_GetGlyphHMetrics(&face.info, g, &adv, &lsb);
-      face.glyphs[cp].advance = static_cast<float>(adv) * face.scale;
-      jobs.push_back({f, cp, g});
-    }
-  }
-  // The distance fields are most of the first frame's cost and independent of each other: bake
-  // them on a few threads. The font data is only read; each glyph writes its own job.
-  const size_t workers = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
-  auto bake = [&](size_t first) {
-    for (size_t i = first; i < jobs.size(); i += workers) {
-      Job& j = jobs[i];
-      const Face& face = *faces_[static_cast<size_t>(j.face)];
-      j.sdf = stbtt_GetGlyphSDF(&face.info, face.scale, j.glyphIndex, kPadding, 128, 128.0f / kPadding, &j.w, &j.h,
-                                &j.xoff, &j.yoff);
+  auto use = [&](size_t f, const AtlasGlyph* glyphs, size_t count) {
+    Face& face = *faces_[f];
+    for (size_t k = 0; k < count; ++k) {
+      face.index[glyphs[k].codepoint] = glyphs[k].glyphIndex;
+      face.glyphs[glyphs[k].codepoint] = glyphs[k].glyph;
     }
   };
-  {
-    std::vector<std::thread> threads;
-    for (size_t t = 1; t < workers; ++t) threads.emplace_back(bake, t);
-    bake(0);
-    for (auto& t : threads) t.join();
-  }
-  std::vector<Pending> pending;
-  std::vector<stbrp_rect> rects;
-  for (const Job& j : jobs) {
-    Glyph& glyph = faces_[static_cast<size_t>(j.face)]->glyphs[j.cp];
-    if (!j.sdf) {
-      glyph.baked = true;  // a blank glyph (space): nothing to draw
-      continue;
-    }
-    pending.push_back({j.face, j.cp, j.sdf, j.w, j.h, j.xoff, j.yoff});
-    stbrp_rect r{};
-    r.id = static_cast<int>(pending.size() - 1);
-    r.w = j.w + 1;
-    r.h = j.h + 1;
-    rects.push_back(r);
-  }
   atlas_.assign(static_cast<size_t>(kAtlasSize) * kAtlasSize, 0);
-  std::vector<stbrp_node> nodes(kAtlasSize);
-  stbrp_context ctx;
-  stbrp_init_target(&ctx, kAtlasSize, kAtlasSize, nodes.data(), static_cast<int>(nodes.size()));
-  stbrp_pack_rects(&ctx, rects.data(), static_cast<int>(rects.size()));
-  for (const stbrp_rect& r : rects) {
-    Pending& p = pending[static_cast<size_t>(r.id)];
-    Glyph& glyph = faces_[static_cast<size_t>(p.face)]->glyphs[p.cp];
-    if (r.was_packed) {
-      for (int y = 0; y < p.h; ++y)
-        std::memcpy(&atlas_[static_cast<size_t>(r.y + y) * kAtlasSize + static_cast<size_t>(r.x)],
-                    p.sdf + y * p.w, static_cast<size_t>(p.w));
-      const float inv = 1.0f / kAtlasSize;
-      glyph.x0 = static_cast<float>(p.xoff);
-      glyph.y0 = static_cast<float>(p.yoff);
-      glyph.x1 = static_cast<float>(p.xoff + p.w);
-      glyph.y1 = static_cast<float>(p.yoff + p.h);
-      glyph.u0 = static_cast<float>(r.x) * inv;
-      glyph.v0 = static_cast<float>(r.y) * inv;
-      glyph.u1 = static_cast<float>(r.x + p.w) * inv;
-      glyph.v1 = static_cast<float>(r.y + p.h) * inv;
-      glyph.baked = true;
-    }
-    stbtt_FreeSDF(p.sdf, nullptr);
+  const PrebakedAtlas& pre = prebakedGlyphAtlas();
+  bool prebaked = pre.faceCount == faces_.size();
+  for (size_t f = 0; prebaked && f < pre.faceCount; ++f)
+    prebaked = pre.faces[f].fingerprint == fontFingerprint(faces_[f]->bytes);
+  if (prebaked) {
+    if (pre.rows) std::memcpy(atlas_.data(), pre.pixels, pre.rows * kAtlasSize);
+    for (size_t f = 0; f < pre.faceCount; ++f) use(f, pre.faces[f].glyphs, pre.faces[f].count);
+    return true;
   }
+  // Fonts other than those the build baked: the same bake, now.
+  GlyphAtlas baked;
+  std::vector<std::string_view> bytes;
+  for (const auto& face : faces_) bytes.push_back(face->bytes);
+  if (!bakeGlyphAtlas(bytes, baked, why)) return false;
+  std::copy(baked.pixels.begin(), baked.pixels.end(), atlas_.begin());
+  for (size_t f = 0; f < baked.faces.size(); ++f) use(f, baked.faces[f].data(), baked.faces[f].size());
   return true;
 }
 
