@@ -1,7 +1,12 @@
 // Rich text, line breaking and alignment in DejaVu.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <tuple>
+
+#include "platform/draw/font_atlas.hpp"
 #include "platform/draw/text_layout.hpp"
+#include "platform/io/file_util.hpp"
 
 namespace tesslar {
 namespace {
@@ -98,6 +103,50 @@ TEST(Utf8, CodePointsAndMalformedBytes) {
   EXPECT_EQ(nextCodepoint(s, i), static_cast<uint32_t>('a'));
   EXPECT_EQ(nextCodepoint(s, i), 0xFFFDu) << "a sequence cut short";
   EXPECT_EQ(i, s.size());
+}
+
+}  // namespace
+}  // namespace tesslar
+
+namespace tesslar {
+namespace {
+
+// The build bakes the atlas once; a process uses it only for the fonts it was baked from, and
+// must then hold what baking those fonts now gives, pixel for pixel and glyph for glyph.
+TEST(GlyphAtlas, TheBuildsAtlasIsWhatBakingTheInstalledFontsGives) {
+  std::vector<std::string> bytes;
+  for (const auto& file : dejaVuFontFiles()) {
+    std::string why;
+    ASSERT_FALSE(file.empty()) << "the DejaVu fonts are installed where the tests run";
+    ASSERT_TRUE(readFileCapped(file, size_t{32} << 20, bytes.emplace_back(), why)) << why;
+  }
+  const PrebakedAtlas& pre = prebakedGlyphAtlas();
+  ASSERT_EQ(pre.faceCount, 2u) << "the build found both faces";
+  GlyphAtlas baked;
+  std::string why;
+  ASSERT_TRUE(bakeGlyphAtlas({bytes[0], bytes[1]}, baked, why)) << why;
+  for (size_t f = 0; f < 2; ++f) {
+    SCOPED_TRACE(f);
+    EXPECT_EQ(pre.faces[f].fingerprint, fontFingerprint(bytes[f])) << "baked from the fonts installed here";
+    ASSERT_EQ(pre.faces[f].count, baked.faces[f].size());
+    for (size_t k = 0; k < pre.faces[f].count; ++k) {
+      const AtlasGlyph &a = pre.faces[f].glyphs[k], &b = baked.faces[f][k];
+      ASSERT_EQ(a.codepoint, b.codepoint);
+      EXPECT_EQ(a.glyphIndex, b.glyphIndex);
+      auto fields = [](const Fonts::Glyph& g) {
+        return std::tie(g.advance, g.x0, g.y0, g.x1, g.y1, g.u0, g.v0, g.u1, g.v1, g.baked);
+      };
+      EXPECT_TRUE(fields(a.glyph) == fields(b.glyph)) << "glyph U+" << std::hex << a.codepoint;
+    }
+  }
+  ASSERT_EQ(pre.rows * Fonts::kAtlasSize, baked.pixels.size());
+  EXPECT_TRUE(std::equal(baked.pixels.begin(), baked.pixels.end(), pre.pixels));
+  const std::vector<uint8_t>& used = fonts().atlas();
+  EXPECT_TRUE(std::equal(baked.pixels.begin(), baked.pixels.end(), used.begin()));
+  EXPECT_TRUE(std::all_of(used.begin() + static_cast<long>(baked.pixels.size()), used.end(),
+                          [](uint8_t v) { return v == 0; }));
+  EXPECT_NE(fontFingerprint(bytes[0]), fontFingerprint(bytes[1]));
+  EXPECT_NE(fontFingerprint(bytes[0]), fontFingerprint(std::string_view(bytes[0]).substr(1)));
 }
 
 }  // namespace
