@@ -23,6 +23,9 @@ PAIRS = [
     ("scene_bench", "BM_LoadScene200", "BM_LoadScene200_Baseline", "a true reload"),
     ("physics_bench", "BM_Raycast", "BM_Raycast_Baseline", "ratio <= 1.3"),
     ("physics_bench", "BM_RaycastAfterMove", "BM_RaycastAfterMove_Baseline", "ratio <= 1.3"),
+    ("render_bench", "BM_DrawLevelFrame/real_time", "BM_DrawLevelFrame_Baseline/real_time", "no goal: the same drawing"),
+    ("render_bench", "BM_FirstScreenshot/iterations:1", "BM_Screenshot", "ratio <= 3"),
+    ("render_bench", "BM_WritePng", "BM_WritePng_Baseline", "no goal: a screenshot's encode"),
     ("scale_bench", "BM_LoadUnloadPlain/1000", "BM_LoadUnloadPlain_Baseline/1000", "per object flat"),
     ("scale_bench", "BM_LoadUnloadPlain/10000", "BM_LoadUnloadPlain_Baseline/10000", "per object flat"),
     ("scale_bench", "BM_LoadUnloadPlain/50000", "BM_LoadUnloadPlain_Baseline/50000", "<= 1.25x the 1,000 figure"),
@@ -44,13 +47,18 @@ FRAMES = [
 ]
 
 
-def callgrind(cmd, measured_only):
+# The software rasteriser draws on threads of its own, which callgrind leaves out of a measured
+# loop; without them it draws on the thread that measures.
+ENV = {"render_bench": {"LP_NUM_THREADS": "0"}}
+
+
+def callgrind(cmd, measured_only, env=None):
     with tempfile.NamedTemporaryFile(suffix=".out", delete=False) as f:
         out = f.name
     args = ["valgrind", "--tool=callgrind", f"--callgrind-out-file={out}"]
     if measured_only:
         args.append("--collect-atstart=no")
-    proc = subprocess.run(args + cmd, capture_output=True, text=True)
+    proc = subprocess.run(args + cmd, capture_output=True, text=True, env={**os.environ, **(env or {})})
     text = open(out).read()
     os.unlink(out)
     m = re.search(r"^(?:summary|totals):\s+(\d+)", text, re.M)
@@ -61,7 +69,7 @@ def callgrind(cmd, measured_only):
 
 def per_iteration(binary, name):
     ir, iters, rc = callgrind([os.path.join(BUILD, "bench", binary), f"--benchmark_filter=^{name}$",
-                               "--benchmark_min_time=0.01"], True)
+                               "--benchmark_min_time=0.01"], True, ENV.get(binary))
     if rc != 0 or iters == 0:
         return None
     return ir / iters

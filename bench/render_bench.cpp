@@ -142,12 +142,15 @@ void BM_DrawLevelFrame(benchmark::State& state) {
     state.SkipWithError(why.c_str());
     return;
   }
-  for (auto _ : state) {
-    if (!renderOffscreen(level.engine, img, why, {kWidth, kHeight, 4})) {
-      state.SkipWithError(why.c_str());
-      return;
+  {
+    bench::Measured m(state);
+    for (auto _ : state) {
+      if (!renderOffscreen(level.engine, img, why, {kWidth, kHeight, 4})) {
+        state.SkipWithError(why.c_str());
+        break;
+      }
+      benchmark::DoNotOptimize(img.rgba.data());
     }
-    benchmark::DoNotOptimize(img.rgba.data());
   }
   FrameStats s = lastOffscreenStats();
   state.counters["drawCalls"] = s.drawCalls;
@@ -265,7 +268,10 @@ void BM_DrawLevelFrame_Baseline(benchmark::State& state) {
     benchmark::DoNotOptimize(img.rgba.data());
   };
   frame();  // warm up as the measured side does
-  for (auto _ : state) frame();
+  {
+    bench::Measured m(state);
+    for (auto _ : state) frame();
+  }
   state.counters["drawCalls"] = static_cast<double>(models.size() + 1);
   state.counters["quads"] = target.quads;
 }

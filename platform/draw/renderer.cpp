@@ -634,8 +634,10 @@ void FrameRenderer::drawFrame(Engine& engine, int width, int height) {
   gl::Viewport(0, 0, width, height);
   gl::ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   gl::DepthMask(GL_TRUE);
-  gl::ClearColor(0, 0, 0, 1);
-  gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  if (vp.x != 0 || vp.y != 0 || vp.width != width || vp.height != height) {  // black bars beside the screen
+    gl::ClearColor(0, 0, 0, 1);
+    gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  }
   gl::Enable(GL_SCISSOR_TEST);
   gl::Scissor(vp.x, vp.y, vp.width, vp.height);
   gl::Viewport(vp.x, vp.y, vp.width, vp.height);
