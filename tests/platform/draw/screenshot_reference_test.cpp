@@ -23,27 +23,30 @@ namespace fs = std::filesystem;
 
 // A board of tiles, two capsules, and every baked glyph in both faces, upright and italic, from
 // small to large, in several colours.
-void buildScene(Engine& e) {
+struct Materials {
+  Material dark, light, pink;
+};
+
+void buildScene(Engine& e, Materials& m) {
   e.setScreenSize({1080, 1920});
   Camera* cam = addCamera(e, true, Color{0.55f, 0.78f, 0.95f, 1});
   cam->orthographicSize = 8;
-  static Material dark, light, pink;
-  dark.setColor(Color{0.3f, 0.5f, 0.3f, 1});
-  light.setColor(Color{0.35f, 0.6f, 0.35f, 1});
-  pink.setColor(Color{0.9f, 0.4f, 0.65f, 1});
-  auto shape = [&](const char* mesh, Material* m, Vector3 p, Vector3 s) {
+  m.dark.setColor(Color{0.3f, 0.5f, 0.3f, 1});
+  m.light.setColor(Color{0.35f, 0.6f, 0.35f, 1});
+  m.pink.setColor(Color{0.9f, 0.4f, 0.65f, 1});
+  auto shape = [&](const char* mesh, Material* material, Vector3 p, Vector3 s) {
     GameObject* o = e.createObject(mesh);
     o->transform().setPosition(p);
     o->transform().setLocalScale(s);
     o->addComponent<MeshFilter>()->mesh.name = mesh;
-    o->addComponent<MeshRenderer>()->material = m;
+    o->addComponent<MeshRenderer>()->material = material;
   };
   for (int x = -3; x <= 3; ++x)
     for (int z = -2; z <= 2; ++z)
-      shape("Cube", ((x + z) & 1) ? &dark : &light, {static_cast<float>(x), -0.1f, static_cast<float>(z)},
+      shape("Cube", ((x + z) & 1) ? &m.dark : &m.light, {static_cast<float>(x), -0.1f, static_cast<float>(z)},
             {0.95f, 0.2f, 0.95f});
-  shape("Capsule", &pink, {-2, 0.5f, 0}, {0.6f, 0.4f, 0.6f});
-  shape("Capsule", &pink, {2, 0.5f, 0}, {0.6f, 0.4f, 0.6f});
+  shape("Capsule", &m.pink, {-2, 0.5f, 0}, {0.6f, 0.4f, 0.6f});
+  shape("Capsule", &m.pink, {2, 0.5f, 0}, {0.6f, 0.4f, 0.6f});
 
   std::string ascii, latin;
   for (char c = 33; c < 127; ++c) ascii += c;
@@ -77,8 +80,9 @@ void buildScene(Engine& e) {
 }
 
 TEST(ScreenshotReference, AFullSizeScreenshotDecodesToTheReferencePicture) {
+  Materials materials;  // outlive the engine that draws with them
   Engine e;
-  buildScene(e);
+  buildScene(e, materials);
   ui(e).layout();
   installGui(e);
   e.step(1.0 / 60);
