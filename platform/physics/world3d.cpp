@@ -19,6 +19,9 @@ WorldImpl::~WorldImpl() {
     if (c->object) world.removeCollisionObject(c->object.get());
   for (auto& b : bodies)
     if (b->inWorld) world.removeRigidBody(b->body.get());
+  // An emptied node's transform may be gone (its component went without a disable).
+  for (auto& [t, n] : nodes)
+    if (!n->colliders.empty() || n->bodies > 0) n->transform->setWatcher(nullptr);
   bodies.clear();
   colliders.clear();
 }
@@ -51,8 +54,6 @@ void WorldImpl::step(double dt) {
     if (o->getActivationState() == ACTIVE_TAG) o->forceActivationState(ISLAND_SLEEPING);
   wakeForOneStep.clear();
   pullBodies();
-  watchValid = false;
-  if (!pendingWork) syncedChanges = transformChangeCount<Transform>();
   gatherTouches();
   contacts.deliverStep();
 }
