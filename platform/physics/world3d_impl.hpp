@@ -102,6 +102,22 @@ struct BodyEntry : BodyEntryBase<Rigidbody, Vector3, Vector3> {
   int layer = 0;
 };
 
+struct WorldImpl;
+
+// Bullet's world, walking only what can move: its stock passes visit every collision object each
+// step, static ones included. Bodies are the only objects Bullet moves, and a static object is
+// active only in the step after it was moved, so the same passes over those give the same world.
+struct Dynamics final : btDiscreteDynamicsWorld {
+  WorldImpl& owner;
+  std::vector<btCollisionObject*> movers;  // bodies, in the world's array order
+  Dynamics(WorldImpl& w, btDispatcher* d, btBroadphaseInterface* b, btConstraintSolver* s,
+           btCollisionConfiguration* c);
+  void updateAabbs() override;
+  void saveKinematicState(btScalar timeStep) override;
+  // The bodies in the world's array order, as the stock passes meet them.
+  void gatherMovers();
+};
+
 struct WorldImpl : btOverlapFilterCallback, WorldEntries<WorldImpl, ColliderEntry, BodyEntry> {
   // How contacts reach this world's components.
   struct Side {
@@ -117,9 +133,10 @@ struct WorldImpl : btOverlapFilterCallback, WorldEntries<WorldImpl, ColliderEntr
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  Dynamics world{*this, &dispatcher, &broadphase, &solver, &config};
 
   std::vector<btCollisionObject*> wakeForOneStep;  // static objects that moved
+  std::vector<btCollisionObject*> activeScratch;
   bool pendingWork = true;                         // placements, rebuilds or removals wait for the next sync
   Vector3 gravity{0, -9.81f, 0};
   ContactDelivery<Side> contacts;
