@@ -5,8 +5,10 @@ Counts repeat on a loaded machine where times do not. A benchmark counts only it
 (bench/support/measure.hpp switches collection on around it), divided by the iterations run;
 a command counts the whole process. Usage: bench/counts.py [BUILD_DIR] [NAME_FILTER]
 """
+import json
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -41,15 +43,33 @@ COMMANDS = [
 
 # One frame of a run: the difference between a long and a short run, over the extra frames.
 HERE = os.path.dirname(os.path.abspath(__file__))
+DRAG = ["--scene", "level05", "--input", os.path.join(HERE, "drag_level05.json")]
+IDLE_COLLIDERS = 10000
 FRAMES = [
-    ("level05 dragged frame", ["run", "assets", "--scene", "level05", "--input",
-                               os.path.join(HERE, "drag_level05.json")], 60, 120, "<= 50,000"),
+    ("level05 dragged frame", ["run", "assets"] + DRAG, 60, 120, "<= 50,000"),
+    # The same frame with idle colliders added far off the board: the difference is their cost.
+    (f"level05 + {IDLE_COLLIDERS:,} idle colliders", ["run", "IDLE_ASSETS"] + DRAG, 60, 120,
+     f"<= {10 * IDLE_COLLIDERS:,} over the plain frame"),
 ]
 
 
 # The software rasteriser draws on threads of its own, which callgrind leaves out of a measured
 # loop; without them it draws on the thread that measures.
 ENV = {"render_bench": {"LP_NUM_THREADS": "0"}}
+
+
+def idle_assets(root):
+    """A copy of assets/ whose level05 holds IDLE_COLLIDERS static box colliders nothing touches."""
+    out = os.path.join(root, "assets")
+    shutil.copytree(os.path.join(HERE, "..", "assets"), out)
+    path = os.path.join(out, "scenes", "level05.scene.json")
+    scene = json.load(open(path))
+    side = 100
+    for i in range(IDLE_COLLIDERS):
+        scene["objects"].append({"name": f"idle{i}", "position": [1000 + 2 * (i % side), 0, 1000 + 2 * (i // side)],
+                                 "components": [{"type": "BoxCollider"}]})
+    json.dump(scene, open(path, "w"))
+    return out
 
 
 def callgrind(cmd, measured_only, env=None):
@@ -96,13 +116,21 @@ def main():
             continue
         ir, _, _ = callgrind([os.path.join(BUILD, cmd[0])] + cmd[1:], False)
         print(f"{' '.join(['tesslar'] + cmd[1:]):42} {ir:14d} {'':14} {'':7} {'':10}  {goal}", flush=True)
-    for label, cmd, short, long, goal in FRAMES:
-        if FILTER and FILTER not in label:
-            continue
-        tesslar = os.path.join(BUILD, "app", "tesslar")
-        a, _, _ = callgrind([tesslar] + cmd + ["--frames", str(short)], False)
-        b, _, _ = callgrind([tesslar] + cmd + ["--frames", str(long)], False)
-        print(f"{label:42} {(b - a) / (long - short):14.0f} {'':14} {'':7} {'':10}  {goal}", flush=True)
+    frames = {}
+    with tempfile.TemporaryDirectory() as tmp:
+        for label, cmd, short, long, goal in FRAMES:
+            if FILTER and FILTER not in label:
+                continue
+            if "IDLE_ASSETS" in cmd:
+                cmd = [idle_assets(tmp) if c == "IDLE_ASSETS" else c for c in cmd]
+            tesslar = os.path.join(BUILD, "app", "tesslar")
+            a, _, _ = callgrind([tesslar] + cmd + ["--frames", str(short)], False)
+            b, _, _ = callgrind([tesslar] + cmd + ["--frames", str(long)], False)
+            frame = (b - a) / (long - short)
+            frames[label] = frame
+            plain = frames.get(FRAMES[0][0])
+            over = f"{frame - plain:+14.0f}" if plain is not None and label != FRAMES[0][0] else f"{'':14}"
+            print(f"{label:42} {frame:14.0f} {over} {'':7} {'':10}  {goal}", flush=True)
 
 
 if __name__ == "__main__":

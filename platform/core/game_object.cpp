@@ -65,6 +65,7 @@ void Transform::touch() {
   ++changeCount_;
   ++version_;
   hasChanged_ = true;
+  if (watcher_) watcher_->transformChanged(*this);
   for (Transform* c : children_) c->touch();
 }
 

@@ -16,11 +16,21 @@ class Engine;
 class GameObject;
 class Scene;
 class Component;
+class Transform;
 // Contact and pointer payloads belong to the physics and input layers.
 struct Collision;
 class Collider;
 struct Collision2D;
 class Collider2D;
+
+// Told when a transform, or one above it, changes: physics keeps a list of what moved with it.
+class TransformWatcher {
+ public:
+  virtual void transformChanged(Transform& t) = 0;
+
+ protected:
+  ~TransformWatcher() = default;
+};
 
 using LayerMask = uint32_t;
 inline constexpr LayerMask kAllLayers = 0xffffffffu;
@@ -89,6 +99,9 @@ class Transform final : public Object {
   static uint64_t changeCount() { return changeCount_; }
   bool hasChanged() const { return hasChanged_; }
   void setHasChanged(bool v) { hasChanged_ = v; }
+  // One watcher a transform; it must leave before the transform goes.
+  TransformWatcher* watcher() const { return watcher_; }
+  void setWatcher(TransformWatcher* w) { watcher_ = w; }
 
  private:
   friend class GameObject;
@@ -103,6 +116,7 @@ class Transform final : public Object {
   Quaternion localRotation_;
   Vector3 localScale_{1, 1, 1};
   uint64_t version_ = 0;
+  TransformWatcher* watcher_ = nullptr;
   bool hasChanged_ = true;
   static inline uint64_t changeCount_ = 1;
 };
@@ -225,7 +239,12 @@ class GameObject final : public Object {
   void setTag(std::string tag) { tag_ = std::move(tag); }
   bool compareTag(std::string_view tag) const { return tag_ == tag; }
   int layer() const { return layer_; }
-  void setLayer(int layer) { layer_ = layer < 0 ? 0 : (layer > 31 ? 31 : layer); }
+  void setLayer(int layer) {
+    layer_ = layer < 0 ? 0 : (layer > 31 ? 31 : layer);
+    ++layerChanges_;
+  }
+  // Moves on with every layer write, so that physics compares layers only after one.
+  static uint64_t layerChanges() { return layerChanges_; }
 
   bool activeSelf() const { return activeSelf_; }
   bool activeInHierarchy() const { return activeInHierarchy_; }
@@ -277,6 +296,7 @@ class GameObject final : public Object {
   bool markedForDestroy_ = false;
   bool inTemplates_ = false;  // which of the engine's lists holds it
   size_t slot_ = 0;           // its index there, so that destruction finds it without a search
+  static inline uint64_t layerChanges_ = 0;
   Transform transform_;
   std::vector<std::unique_ptr<Component>> components_;
 };

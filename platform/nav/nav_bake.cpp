@@ -62,10 +62,10 @@ void addCollider(Geometry& g, const Collider& c) {
     addPrism(g, t, s->center, s->radius, s->radius);
   } else if (auto* cap = dynamic_cast<const CapsuleCollider*>(&c)) {
     if (cap->direction == 1) {
-      addPrism(g, t, cap->center, cap->radius, std::max(cap->height, 2 * cap->radius) * 0.5f);
+      addPrism(g, t, cap->center, cap->radius, std::max(cap->height.get(), 2 * cap->radius) * 0.5f);
     } else {
       Vector3 size{2 * cap->radius, 2 * cap->radius, 2 * cap->radius};
-      size[cap->direction] = std::max(cap->height, 2 * cap->radius);
+      size[cap->direction] = std::max(cap->height.get(), 2 * cap->radius);
       addBox(g, t, cap->center, size);
     }
   }

@@ -31,7 +31,30 @@ struct Link {
   Link(const Link&) {}
   Link& operator=(const Link&) { return *this; }
 };
+// Moves on with every write of a collider's designer value, so a step compares the colliders only
+// after one: an idle collider costs nothing.
+inline uint64_t colliderWrites = 1;
 }  // namespace physics_detail
+
+// A collider's designer value: reads as the value, and a write is heard by the world.
+template <class T>
+class Watched {
+ public:
+  Watched() = default;
+  Watched(const T& v) : value_(v) {}  // NOLINT: reads and writes as the plain value
+  Watched(const Watched&) = default;
+  Watched& operator=(const Watched& o) { return *this = o.value_; }
+  Watched& operator=(const T& v) {
+    value_ = v;
+    ++physics_detail::colliderWrites;
+    return *this;
+  }
+  operator const T&() const { return value_; }  // NOLINT
+  const T& get() const { return value_; }
+
+ private:
+  T value_{};
+};
 
 inline constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
@@ -117,8 +140,8 @@ class Collider : public Component {
  public:
   enum class Shape { None, Box, Sphere, Capsule };
 
-  Vector3 center;
-  bool isTrigger = false;
+  Watched<Vector3> center;
+  Watched<bool> isTrigger = false;
 
   // The rigid body this collider moves with: the nearest one on its object or above it.
   Rigidbody* attachedRigidbody() const;
@@ -137,21 +160,21 @@ class Collider : public Component {
 
 class BoxCollider final : public Collider {
  public:
-  Vector3 size{1, 1, 1};
+  Watched<Vector3> size = Vector3{1, 1, 1};
   Shape shape() const override { return Shape::Box; }
 };
 
 class SphereCollider final : public Collider {
  public:
-  float radius = 0.5f;
+  Watched<float> radius = 0.5f;
   Shape shape() const override { return Shape::Sphere; }
 };
 
 class CapsuleCollider final : public Collider {
  public:
-  float radius = 0.5f;
-  float height = 2;        // end to end, caps included
-  int32_t direction = 1;   // the long axis: 0 x, 1 y, 2 z
+  Watched<float> radius = 0.5f;
+  Watched<float> height = 2.0f;    // end to end, caps included
+  Watched<int32_t> direction = 1;  // the long axis: 0 x, 1 y, 2 z
   Shape shape() const override { return Shape::Capsule; }
 };
 

@@ -6,6 +6,20 @@
 
 namespace tesslar {
 
+// A watched designer value loads, dumps and describes itself as its plain value.
+template <class T>
+struct FieldTraits<Watched<T>> {
+  static constexpr FieldKind kind = FieldTraits<T>::kind;
+  static void load(Watched<T>& v, const json::Node& n, LoadContext& c, const FieldInfo& i) {
+    T plain = v;
+    FieldTraits<T>::load(plain, n, c, i);
+    v = plain;
+  }
+  static OrderedJson dump(const Watched<T>& v, DumpContext& c, const FieldInfo& i) {
+    return FieldTraits<T>::dump(v.get(), c, i);
+  }
+};
+
 namespace {
 
 // A base type that references may name ({"ref": "id", "component": "Collider"}) but files cannot add.

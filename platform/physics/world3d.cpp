@@ -2,6 +2,8 @@
 #include "platform/physics/bullet_access.hpp"
 #include "platform/physics/world3d_impl.hpp"
 
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
+
 namespace tesslar {
 
 using namespace physics_detail;
@@ -19,6 +21,9 @@ WorldImpl::~WorldImpl() {
     if (c->object) world.removeCollisionObject(c->object.get());
   for (auto& b : bodies)
     if (b->inWorld) world.removeRigidBody(b->body.get());
+  // An emptied node's transform may be gone (its component went without a disable).
+  for (auto& [t, n] : nodes)
+    if (!n->colliders.empty() || n->bodies > 0) n->transform->setWatcher(nullptr);
   bodies.clear();
   colliders.clear();
 }
@@ -51,10 +56,83 @@ void WorldImpl::step(double dt) {
     if (o->getActivationState() == ACTIVE_TAG) o->forceActivationState(ISLAND_SLEEPING);
   wakeForOneStep.clear();
   pullBodies();
-  watchValid = false;
-  if (!pendingWork) syncedChanges = transformChangeCount<Transform>();
   gatherTouches();
   contacts.deliverStep();
+}
+
+// ---- Bullet's passes over what can move ----------------------------------------------------
+
+namespace {
+
+// Islands of the dynamic bodies alone, numbered in the world's array order as the stock manager
+// numbers them; static and kinematic objects keep the tags it would give them.
+struct Islands final : btSimulationIslandManager {
+  Dynamics& world;
+  explicit Islands(Dynamics& w) : world(w) {}
+  void updateActivationState(btCollisionWorld* cw, btDispatcher* dispatcher) override {
+    world.gatherMovers();
+    int index = 0;
+    for (btCollisionObject* o : world.movers) {
+      if (!o->isStaticOrKinematicObject()) o->setIslandTag(index++);
+      o->setCompanionId(-1);
+      o->setHitFraction(1);
+    }
+    initUnionFind(index);
+    findUnions(dispatcher, cw);
+  }
+  void storeIslandActivationState(btCollisionWorld*) override {
+    int index = 0;
+    for (btCollisionObject* o : world.movers) {
+      if (!o->isStaticOrKinematicObject()) {
+        o->setIslandTag(getUnionFind().find(index));
+        getUnionFind().getElement(index).m_sz = o->getWorldArrayIndex();
+        o->setCompanionId(-1);
+        ++index;
+      } else {
+        o->setIslandTag(-1);
+        o->setCompanionId(-2);
+      }
+    }
+  }
+};
+
+}  // namespace
+
+Dynamics::Dynamics(WorldImpl& w, btDispatcher* d, btBroadphaseInterface* b, btConstraintSolver* s,
+                   btCollisionConfiguration* c)
+    : btDiscreteDynamicsWorld(d, b, s, c), owner(w) {
+  m_islandManager->~btSimulationIslandManager();
+  btAlignedFree(m_islandManager);
+  m_islandManager = new (btAlignedAlloc(sizeof(Islands), 16)) Islands(*this);
+}
+
+void Dynamics::gatherMovers() {
+  movers.clear();
+  for (auto& b : owner.bodies)
+    if (b->inWorld) movers.push_back(b->body.get());
+  std::sort(movers.begin(), movers.end(), [](const btCollisionObject* x, const btCollisionObject* y) {
+    return x->getWorldArrayIndex() < y->getWorldArrayIndex();
+  });
+}
+
+void Dynamics::updateAabbs() {
+  gatherMovers();
+  std::vector<btCollisionObject*>& active = owner.activeScratch;
+  active.clear();
+  for (btCollisionObject* o : movers)
+    if (o->isActive()) active.push_back(o);
+  for (btCollisionObject* o : owner.wakeForOneStep)
+    if (o->isActive() && o->getInternalType() != btCollisionObject::CO_RIGID_BODY) active.push_back(o);
+  std::sort(active.begin(), active.end(), [](const btCollisionObject* x, const btCollisionObject* y) {
+    return x->getWorldArrayIndex() < y->getWorldArrayIndex();
+  });
+  for (btCollisionObject* o : active) updateSingleAabb(o);
+}
+
+void Dynamics::saveKinematicState(btScalar timeStep) {
+  for (auto& b : owner.bodies)
+    if (b->inWorld && b->body->getActivationState() != ISLAND_SLEEPING && b->body->isKinematicObject())
+      b->body->saveKinematicState(timeStep);
 }
 
 // ---- the world as a system ---------------------------------------------------------------

@@ -8,25 +8,55 @@ using namespace physics_detail;
 
 // ---- entries ---------------------------------------------------------------------------
 
+WorldImpl::Node& WorldImpl::watchNode(Transform& t) {
+  auto& n = nodes[&t];
+  if (!n) {
+    n = std::make_unique<Node>();
+    n->world = this;
+    n->transform = &t;
+    t.setWatcher(n.get());
+  }
+  return *n;
+}
+
+// The entry no longer watches its transform; the last one to leave lets the transform go.
+void WorldImpl::unwatch(const Transform& t, ColliderEntry* c) {
+  auto it = nodes.find(&t);
+  if (it == nodes.end()) return;
+  Node& n = *it->second;
+  if (c)
+    n.colliders.erase(std::find(n.colliders.begin(), n.colliders.end(), c));
+  else
+    --n.bodies;
+  if (!n.colliders.empty() || n.bodies > 0) return;
+  n.transform->setWatcher(nullptr);
+  if (n.queued) retiredNodes.push_back(std::move(it->second));
+  nodes.erase(it);
+}
+
 void WorldImpl::addCollider(Collider& c) {
   if (c.link_.entry) return;
-  enterCollider(c, c.link_);
+  ColliderEntry& e = enterCollider(c, c.link_);
+  watchNode(c.transform()).colliders.push_back(&e);
+  toPlace.push_back(&e);
   pendingWork = true;
 }
 
 void WorldImpl::addBody(Rigidbody& rb) {
   if (rb.link_.entry) return;
   enterBody(rb, rb.link_);
+  ++watchNode(rb.transform()).bodies;
   pendingWork = true;
   // Colliders on its object and below may now belong to it.
-  forEachBelow<Collider>(rb.transform(), [](Collider& col) {
-    if (col.link_.entry) col.link_.entry->needsPlacement = true;
+  forEachBelow<Collider>(rb.transform(), [this](Collider& col) {
+    if (col.link_.entry) needsPlacing(*col.link_.entry);
   });
 }
 
 void WorldImpl::removeCollider(Collider& c) {
   ColliderEntry* e = unlink(c.link_);
   if (!e) return;
+  unwatch(*e->transform, e);
   unplace(*e);
   e->collider = nullptr;
   pendingWork = true;
@@ -36,16 +66,17 @@ void WorldImpl::removeCollider(Collider& c) {
 void WorldImpl::removeBody(Rigidbody& rb) {
   BodyEntry* e = unlink(rb.link_);
   if (!e) return;
+  unwatch(*e->transform, nullptr);
   if (e->inWorld) world.removeRigidBody(e->body.get());
   e->inWorld = false;
   e->rb = nullptr;
   for (ColliderEntry* c : e->solids)
     if (c) {
-      c->needsPlacement = true;
+      needsPlacing(*c);
       c->body = nullptr;
       c->childIndex = -1;
     }
-  for (ColliderEntry* c : e->triggers) c->needsPlacement = true;
+  for (ColliderEntry* c : e->triggers) needsPlacing(*c);
   e->solids.clear();
   pendingWork = true;
 }
@@ -388,43 +419,27 @@ void WorldImpl::compact() {
   dropRemoved();
 }
 
-bool WorldImpl::anyMoved() const {
-  for (const Watch& w : watch)
-    if (w.transform->version() != w.seen) return true;
-  return false;
-}
-
-void WorldImpl::rebuildWatch() {
-  watch.clear();
-  for (auto& c : colliders)
-    if (!c->removed) watch.push_back({c->transform, c->seenVersion});
-  for (auto& b : bodies)
-    if (!b->removed) watch.push_back({b->transform, b->seenVersion});
-  watchValid = true;
-}
-
 void WorldImpl::sync(SyncMode mode) {
   const bool full = mode == SyncMode::Step;
   if (full) readSettings();
-  if (!full && !pendingWork) {
-    const uint64_t changes = transformChangeCount<Transform>();
-    bool unmoved = (changes != 0 && changes == syncedChanges) || (watchValid && !anyMoved());
-    if (unmoved) {
-      if (mode == SyncMode::Light) syncVelocities();
-      return;
-    }
+  // A designer value or a layer written anywhere: compare every collider, as nothing says which.
+  const bool compareAll =
+      full && (colliderWrites != seenColliderWrites || GameObject::layerChanges() != seenLayerChanges);
+  if (!full && !pendingWork && movedNodes.empty()) {
+    if (mode == SyncMode::Light) syncVelocities();
+    return;
   }
   pendingWork = false;
-  for (auto& cp : colliders) {
-    ColliderEntry& c = *cp;
-    if (c.removed) continue;
-    if (full && !c.ref) {  // gone without a disable (the engine tearing down)
-      unplace(c);
-      c.removed = true;
-      pendingRemovals = true;
-      continue;
-    }
-    syncCollider(c, full);
+  if (compareAll) {
+    seenColliderWrites = colliderWrites;
+    seenLayerChanges = GameObject::layerChanges();
+    for (Node* n : movedNodes) n->queued = false;
+    movedNodes.clear();
+    retiredNodes.clear();
+    toPlace.clear();
+    for (auto& cp : colliders) syncEntry(*cp, true);
+  } else {
+    syncMoved(full);
   }
   for (auto& bp : bodies) {
     BodyEntry& b = *bp;
@@ -449,8 +464,42 @@ void WorldImpl::sync(SyncMode mode) {
     if (mode != SyncMode::Query) syncVelocity(b);
   }
   compact();
-  syncedChanges = transformChangeCount<Transform>();
-  rebuildWatch();
+}
+
+void WorldImpl::syncEntry(ColliderEntry& c, bool full) {
+  if (c.removed) return;
+  if (full && !c.ref) {  // gone without a disable (the engine tearing down)
+    if (auto it = nodes.find(c.transform); it != nodes.end()) {
+      auto& list = it->second->colliders;
+      list.erase(std::remove(list.begin(), list.end(), &c), list.end());
+    }
+    unplace(c);
+    c.removed = true;
+    pendingRemovals = true;
+    return;
+  }
+  syncCollider(c, full);
+}
+
+// The colliders that moved or wait for placement, in the order a walk over all of them would meet
+// them: Bullet's broadphase keeps the order in which objects were added and moved.
+void WorldImpl::syncMoved(bool full) {
+  candidates.assign(toPlace.begin(), toPlace.end());
+  toPlace.clear();
+  for (Node* n : movedNodes) {
+    n->queued = false;
+    candidates.insert(candidates.end(), n->colliders.begin(), n->colliders.end());
+  }
+  movedNodes.clear();
+  retiredNodes.clear();
+  if (candidates.size() > 1) {
+    std::sort(candidates.begin(), candidates.end(), [](const ColliderEntry* a, const ColliderEntry* b) {
+      return a->serial != b->serial ? a->serial < b->serial : a < b;
+    });
+    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+  }
+  for (ColliderEntry* c : candidates) syncEntry(*c, full);
+  candidates.clear();
 }
 
 // A velocity written to the component since the world last set it.

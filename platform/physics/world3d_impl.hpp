@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "platform/physics/contact_delivery.hpp"
 #include "platform/physics/physics.hpp"
@@ -101,6 +102,22 @@ struct BodyEntry : BodyEntryBase<Rigidbody, Vector3, Vector3> {
   int layer = 0;
 };
 
+struct WorldImpl;
+
+// Bullet's world, walking only what can move: its stock passes visit every collision object each
+// step, static ones included. Bodies are the only objects Bullet moves, and a static object is
+// active only in the step after it was moved, so the same passes over those give the same world.
+struct Dynamics final : btDiscreteDynamicsWorld {
+  WorldImpl& owner;
+  std::vector<btCollisionObject*> movers;  // bodies, in the world's array order
+  Dynamics(WorldImpl& w, btDispatcher* d, btBroadphaseInterface* b, btConstraintSolver* s,
+           btCollisionConfiguration* c);
+  void updateAabbs() override;
+  void saveKinematicState(btScalar timeStep) override;
+  // The bodies in the world's array order, as the stock passes meet them.
+  void gatherMovers();
+};
+
 struct WorldImpl : btOverlapFilterCallback, WorldEntries<WorldImpl, ColliderEntry, BodyEntry> {
   // How contacts reach this world's components.
   struct Side {
@@ -116,11 +133,11 @@ struct WorldImpl : btOverlapFilterCallback, WorldEntries<WorldImpl, ColliderEntr
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+  Dynamics world{*this, &dispatcher, &broadphase, &solver, &config};
 
   std::vector<btCollisionObject*> wakeForOneStep;  // static objects that moved
+  std::vector<btCollisionObject*> activeScratch;
   bool pendingWork = true;                         // placements, rebuilds or removals wait for the next sync
-  uint64_t syncedChanges = 0;
   Vector3 gravity{0, -9.81f, 0};
   ContactDelivery<Side> contacts;
   double lastStep = 0.02;
@@ -193,24 +210,34 @@ struct WorldImpl : btOverlapFilterCallback, WorldEntries<WorldImpl, ColliderEntr
   void sync(bool full) { sync(full ? SyncMode::Step : SyncMode::Query); }
   void sync(SyncMode mode);
   void compact();
-  // Queries may skip the scan of every transform when the engine can tell that none changed.
-  template <class T>
-  static uint64_t transformChangeCount() {
-    if constexpr (requires { T::changeCount(); })
-      return T::changeCount();
-    else
-      return 0;  // unknown: always scan
-  }
-  // Every watched transform with the version last synced, densely: a query's check for moved
-  // objects reads one transform each.
-  struct Watch {
-    const Transform* transform;
-    uint64_t seen;
+  // What moved: each watched transform queues its node when it (or one above it) changes, so a
+  // sync visits the moved and the new, never the idle.
+  struct Node final : TransformWatcher {
+    WorldImpl* world = nullptr;
+    Transform* transform = nullptr;
+    std::vector<ColliderEntry*> colliders;
+    int bodies = 0;
+    bool queued = false;
+    void transformChanged(Transform&) override {
+      if (queued) return;
+      queued = true;
+      world->movedNodes.push_back(this);
+    }
   };
-  std::vector<Watch> watch;
-  bool watchValid = false;
-  bool anyMoved() const;
-  void rebuildWatch();
+  std::unordered_map<const Transform*, std::unique_ptr<Node>> nodes;
+  std::vector<Node*> movedNodes;
+  std::vector<std::unique_ptr<Node>> retiredNodes;  // emptied while queued
+  std::vector<ColliderEntry*> toPlace;
+  std::vector<ColliderEntry*> candidates;
+  uint64_t seenColliderWrites = 0, seenLayerChanges = 0;
+  Node& watchNode(Transform& t);
+  void unwatch(const Transform& t, ColliderEntry* c);
+  void needsPlacing(ColliderEntry& c) {
+    c.needsPlacement = true;
+    toPlace.push_back(&c);
+  }
+  void syncMoved(bool full);
+  void syncEntry(ColliderEntry& c, bool full);
   inline void syncVelocity(BodyEntry& b);
   void syncVelocities();
   void moved(ColliderEntry& c);
