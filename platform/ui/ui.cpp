@@ -101,7 +101,10 @@ RectTransform& rectTransformOf(GameObject& object) {
 }
 
 bool screenPointToLocalPointInRectangle(const RectTransform& rect, Vector2 screen, Vector2& local) {
-  Matrix4x4 m = rect.transform().localToWorldMatrix();
+  return screenPointToLocalPoint(rect.transform().localToWorldMatrix(), screen, local);
+}
+
+bool screenPointToLocalPoint(const Matrix4x4& m, Vector2 screen, Vector2& local) {
   float det = m.at(0, 0) * (m.at(1, 1) * m.at(2, 2) - m.at(1, 2) * m.at(2, 1)) -
               m.at(0, 1) * (m.at(1, 0) * m.at(2, 2) - m.at(1, 2) * m.at(2, 0)) +
               m.at(0, 2) * (m.at(1, 0) * m.at(2, 1) - m.at(1, 1) * m.at(2, 0));

@@ -107,6 +107,8 @@ RectTransform& rectTransformOf(GameObject& object);
 // Converts a screen point to a point in the rect's local space (through the rect's plane);
 // false when the rect is flattened (a zero scale) or seen edge-on.
 bool screenPointToLocalPointInRectangle(const RectTransform& rect, Vector2 screen, Vector2& local);
+// The same through a rect's local-to-world matrix, as a walk down the tree has it at hand.
+bool screenPointToLocalPoint(const Matrix4x4& localToWorld, Vector2 screen, Vector2& local);
 bool rectangleContainsScreenPoint(const RectTransform& rect, Vector2 screen);
 
 // A screen-space canvas, scaled from its reference resolution to the screen:
