@@ -7,9 +7,8 @@ namespace tesslar {
 
 // ---- roles -------------------------------------------------------------------------------------
 
-UiRole UiRoles::of(const Component& c) {
+UiRole UiRoles::find(const Component& c) {
   ObjectId id = c.instanceId();
-  if (id.index < slots_.size() && slots_[id.index].generation == id.generation) return slots_[id.index].role;
   UiRole role;
   const Component* p = &c;
   if (dynamic_cast<const RectTransform*>(p)) role.kind = UiRole::Rect;
@@ -44,6 +43,24 @@ RectTransform* liveRect(GameObject& o, UiRoles& roles) {
   return nullptr;
 }
 
+// An element's local-to-world matrix, made from its parent's only when a hit test below needs it
+// (the same product, in the same order, as Transform::localToWorldMatrix).
+struct MatrixChain {
+  const MatrixChain* parent;
+  const Transform* transform;  // null: a fixed matrix
+  mutable Matrix4x4 m;
+  mutable bool made;
+
+  const Matrix4x4& get() const {
+    if (!made) {
+      Matrix4x4 local = Matrix4x4::trs(transform->localPosition(), transform->localRotation(), transform->localScale());
+      m = parent ? parent->get() * local : local;
+      made = true;
+    }
+    return m;
+  }
+};
+
 // Walks the canvases topmost element first (the reverse of drawing order), handing each element
 // its parent's rect and world matrix so that none looks its parents up. Only raycast targets are
 // tested; `all` null stops at the first hit.
@@ -54,7 +71,7 @@ struct HitWalk {
   GameObject* top = nullptr;
 
   // True when the walk is done.
-  bool visit(GameObject& o, const UiRect* parentRect, const Matrix4x4* parentMatrix) {
+  bool visit(GameObject& o, const UiRect* parentRect, const MatrixChain* parentMatrix) {
     if (!o.activeInHierarchy() || o.markedForDestroy()) return false;
     RectTransform* rt = nullptr;    // the one tested, the first
     RectTransform* live = nullptr;  // the one children measure from
@@ -80,8 +97,7 @@ struct HitWalk {
       }
     }
     const Transform& t = o.transform();
-    Matrix4x4 local = Matrix4x4::trs(t.localPosition(), t.localRotation(), t.localScale());
-    Matrix4x4 m = parentMatrix ? *parentMatrix * local : local;
+    MatrixChain m{parentMatrix, &t, {}, false};
     UiRect mine;
     const UiRect* rect = nullptr;
     if (live) {
@@ -94,7 +110,8 @@ struct HitWalk {
     if (!rt || !target) return false;
     Vector2 p;
     // The tested rect measures from the parent's live rect, as rect() does.
-    if (!screenPointToLocalPoint(m, screen, p) || !(rt == live ? mine : rt->rectWithin(parentRect)).contains(p)) return false;
+    if (!screenPointToLocalPoint(m.get(), screen, p) || !(rt == live ? mine : rt->rectWithin(parentRect)).contains(p))
+      return false;
     if (!all) {
       top = &o;
       return true;
@@ -109,7 +126,7 @@ struct HitWalk {
     RectTransform* aboveRect = above ? liveRect(above->gameObject(), roles) : nullptr;
     UiRect pr = aboveRect ? aboveRect->rect() : UiRect{};
     if (above) {
-      Matrix4x4 pm = above->localToWorldMatrix();
+      MatrixChain pm{nullptr, nullptr, above->localToWorldMatrix(), true};
       visit(o, &pr, &pm);
     } else {
       visit(o, &pr, nullptr);

@@ -34,9 +34,14 @@ struct UiRole {
 
 class UiRoles {
  public:
-  UiRole of(const Component& c);
+  UiRole of(const Component& c) {
+    ObjectId id = c.instanceId();
+    if (id.index < slots_.size() && slots_[id.index].generation == id.generation) return slots_[id.index].role;
+    return find(c);
+  }
 
  private:
+  UiRole find(const Component& c);
   struct Slot {
     uint32_t generation = 0;  // no live object has generation 0
     UiRole role;
