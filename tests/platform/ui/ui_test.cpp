@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "platform/camera/camera.hpp"
 #include "platform/physics/physics.hpp"
@@ -247,6 +249,39 @@ TEST_F(UiTest, ALaterCanvasWithALowerSortingOrderStaysBelow) {
   press(screen({0, 0}));
   release(screen({0, 0}));
   EXPECT_EQ(take(), "front.down front.up front.click");
+}
+
+TEST_F(UiTest, HitsListEveryTargetUnderThePointTopmostFirstThroughTurnedScaledAndStretchedParents) {
+  // Drawing order: the canvas's tree depth first, then the overlay (a higher sorting order).
+  GameObject* panel = target("panel", {-100, 50}, {500, 400});
+  panel->transform().setLocalEulerAngles({0, 0, 30});
+  panel->transform().setLocalScale({0.8f, 1.2f, 1});
+  GameObject* band = element("band", {0, 0}, {-40, 60}, panel);  // stretched across the panel: no target
+  RectTransform& bandRect = rectTransformOf(*band);
+  bandRect.anchorMin = {0, 0.5f};
+  bandRect.anchorMax = {1, 0.5f};
+  bandRect.setAnchoredPosition({0, 0});
+  GameObject* inBand = target("inBand", {120, 0}, {200, 40}, band);
+  inBand->transform().setLocalEulerAngles({0, 0, -75});
+  GameObject* outside = target("outside", {420, -260}, {150, 150}, panel);  // beyond its parent's rect
+  GameObject* overlay = engine.createObject("Overlay");
+  overlay->addComponent<Canvas>()->sortingOrder = 2;
+  GameObject* front = target("front", {0, 0}, {300, 300}, overlay);
+  front->transform().setLocalScale({1.5f, 0.5f, 1});
+  ui->layout();
+  GameObject* drawn[] = {panel, inBand, outside, front};
+  int hitsSeen = 0;
+  for (float x = 0; x <= 1080; x += 20)
+    for (float y = 500; y <= 1400; y += 20) {
+      Vector2 p{x, y};
+      std::vector<GameObject*> want;
+      for (auto it = std::rbegin(drawn); it != std::rend(drawn); ++it)
+        if (rectangleContainsScreenPoint(*(*it)->getComponent<RectTransform>(), p)) want.push_back(*it);
+      ASSERT_EQ(ui->raycastAll(p), want) << x << "," << y;
+      ASSERT_EQ(ui->raycast(p), want.empty() ? nullptr : want.front()) << x << "," << y;
+      hitsSeen += want.size() > 1 ? 1 : 0;
+    }
+  EXPECT_GT(hitsSeen, 0);  // some points lie under more than one target
 }
 
 TEST_F(UiTest, AButtonClicksOnlyWhileInteractable) {
