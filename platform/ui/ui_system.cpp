@@ -7,21 +7,21 @@ namespace tesslar {
 
 // ---- roles -------------------------------------------------------------------------------------
 
-UiRole UiRoles::find(const Component& c) {
+const UiRoles::Slot& UiRoles::find(Component& c) {
   ObjectId id = c.instanceId();
   UiRole role;
-  const Component* p = &c;
+  Component* p = &c;
   if (dynamic_cast<const RectTransform*>(p)) role.kind = UiRole::Rect;
   else if (dynamic_cast<const Canvas*>(p)) role.kind = UiRole::Canvas;
   else if (dynamic_cast<const CanvasGroup*>(p)) role.kind = UiRole::Group;
   else if (dynamic_cast<const Graphic*>(p)) role.kind = UiRole::Graphic;
+  auto* drag = dynamic_cast<DragHandler*>(p);
   if (dynamic_cast<const PointerDownHandler*>(p)) role.handlers |= UiRole::kPointerDown;
-  if (dynamic_cast<const DragHandler*>(p)) role.handlers |= UiRole::kDrag;
+  if (drag) role.handlers |= UiRole::kDrag;
   if (dynamic_cast<const PointerUpHandler*>(p)) role.handlers |= UiRole::kPointerUp;
   if (dynamic_cast<const PointerClickHandler*>(p)) role.handlers |= UiRole::kPointerClick;
   if (id.index >= slots_.size()) slots_.resize(id.index + 1);
-  slots_[id.index] = {id.generation, role};
-  return role;
+  return slots_[id.index] = {id.generation, role, drag};
 }
 
 // ---- delivery helpers --------------------------------------------------------------------------
@@ -178,7 +178,8 @@ void UiSystem::sendTo(GameObject* object, F f) const {
   for (size_t i = 0; i < n; ++i) {
     Component* c = (i < kInline ? inlined[i] : more[i - kInline]).get();
     if (!c || !c->isActiveAndEnabled() || c->markedForDestroy()) continue;
-    f(*dynamic_cast<I*>(c));
+    if constexpr (std::is_same_v<I, DragHandler>) f(*roles_.dragHandler(*c));
+    else f(*dynamic_cast<I*>(c));
   }
 }
 

@@ -34,18 +34,22 @@ struct UiRole {
 
 class UiRoles {
  public:
-  UiRole of(const Component& c) {
-    ObjectId id = c.instanceId();
-    if (id.index < slots_.size() && slots_[id.index].generation == id.generation) return slots_[id.index].role;
-    return find(c);
-  }
+  UiRole of(Component& c) { return slot(c).role; }
+  // The component as a drag handler (a pointer move of a drag sends to it every frame).
+  DragHandler* dragHandler(Component& c) { return slot(c).drag; }
 
  private:
-  UiRole find(const Component& c);
   struct Slot {
     uint32_t generation = 0;  // no live object has generation 0
     UiRole role;
+    DragHandler* drag = nullptr;
   };
+  const Slot& slot(Component& c) {
+    ObjectId id = c.instanceId();
+    if (id.index < slots_.size() && slots_[id.index].generation == id.generation) return slots_[id.index];
+    return find(c);
+  }
+  const Slot& find(Component& c);
   std::vector<Slot> slots_;  // by instance-id slot
 };
 
