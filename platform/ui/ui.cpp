@@ -11,6 +11,16 @@ namespace {
 Vector2 mul(Vector2 a, Vector2 b) { return {a.x * b.x, a.y * b.y}; }
 }  // namespace
 
+// ---- pointer callbacks -------------------------------------------------------------------------
+
+GameObject* PointerEventData::currentRaycast() const {
+  if (!hitKnown_ && ui_) {
+    hit_ = ui_->raycast(position);
+    hitKnown_ = true;
+  }
+  return hit_.get();
+}
+
 // ---- RectTransform -----------------------------------------------------------------------------
 
 RectTransform* RectTransform::parentRect() const {

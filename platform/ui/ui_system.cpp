@@ -274,7 +274,7 @@ bool UiSystem::beginPress(Vector2 screen) {
   press_ = PointerEventData{};
   press_.position = screen;
   press_.pressPosition = screen;
-  press_.currentRaycast = hit;
+  press_.knowHit(hit);
   press_.pointerPress = down ? down : click;
   clickTarget_ = click;
   dragTarget_ = handlerOf<DragHandler>(hit);
@@ -294,7 +294,7 @@ void UiSystem::moveTo(Vector2 screen) {
   press_.delta = screen - press_.position;
   press_.position = screen;
   if (GameObject* target = dragTarget_.get()) {
-    press_.currentRaycast = raycast(screen);
+    press_.findHitWhenAsked(*this);
     PointerEventData data = press_;
     sendTo<DragHandler>(target, [&](DragHandler& h) { h.OnDrag(data); });
   }
@@ -306,7 +306,7 @@ void UiSystem::releasePress(Vector2 screen) {
   PointerEventData data = press_;
   data.delta = {};
   GameObject* over = raycast(screen);
-  data.currentRaycast = over;
+  data.knowHit(over);
   GameObject* click = clickTarget_.get();
   bool clicked = click && handlerOf<PointerClickHandler>(over) == click;
   sendTo<PointerUpHandler>(data.pointerPress.get(), [&](PointerUpHandler& h) { h.OnPointerUp(data); });

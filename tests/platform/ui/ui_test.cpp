@@ -30,12 +30,17 @@ class Probe final : public Component, public PointerDownHandler, public DragHand
   void OnDrag(const PointerEventData& d) override {
     note("drag");
     lastDelta = d.delta;
+    over = d.currentRaycast();
   }
-  void OnPointerUp(const PointerEventData&) override { note("up"); }
+  void OnPointerUp(const PointerEventData& d) override {
+    note("up");
+    over = d.currentRaycast();
+  }
   void OnPointerClick(const PointerEventData&) override { note("click"); }
   void OnMouseDown() override { note("mouse-down"); }
   void OnMouseUp() override { note("mouse-up"); }
   Vector2 pressedAt, lastDelta;
+  GameObject* over = nullptr;  // under the pointer at the last drag or release
 };
 
 class UiTest : public ::testing::Test {
@@ -184,18 +189,23 @@ TEST_F(UiTest, AnchoredPositionAndTransformStayInStep) {
 // ---- the pointer -------------------------------------------------------------------------------
 
 TEST_F(UiTest, ThePressGoesToTheTopmostTargetAndItsDragAndReleaseFollowItAnywhere) {
-  target("below", {0, 0}, {400, 400});
+  GameObject* belowObject = target("below", {0, 0}, {400, 400});
   Probe* above = target("above", {100, 0}, {400, 400})->getComponent<Probe>();
   press(screen({150, 0}));
   EXPECT_EQ(take(), "above.down");
   EXPECT_EQ(above->pressedAt, screen({150, 0}));
+  move(screen({-150, 0}));  // over the lower one only
+  EXPECT_EQ(take(), "above.drag");
+  EXPECT_EQ(above->over, belowObject);
   move(screen({-500, -900}));  // far outside both
   EXPECT_EQ(take(), "above.drag");
-  EXPECT_EQ(above->lastDelta, Vector2(-650, -900));
+  EXPECT_EQ(above->lastDelta, Vector2(-350, -900));
+  EXPECT_EQ(above->over, nullptr);
   move(screen({-500, -900}));  // no movement, no drag
   EXPECT_EQ(take(), "");
   release(screen({-500, -900}));
   EXPECT_EQ(take(), "above.up");  // released outside: no click
+  EXPECT_EQ(above->over, nullptr);
   press(screen({150, 0}));
   release(screen({250, 100}));
   EXPECT_EQ(take(), "above.down above.drag above.up above.click");
