@@ -271,7 +271,11 @@ TEST_F(UiTest, HitsListEveryTargetUnderThePointTopmostFirstThroughTurnedScaledAn
   bandRect.anchorMin = {0, 0.5f};
   bandRect.anchorMax = {1, 0.5f};
   bandRect.setAnchoredPosition({0, 0});
-  GameObject* inBand = target("inBand", {120, 0}, {200, 40}, band);
+  GameObject* inBand = target("inBand", {0, 0}, {0, -10}, band);  // the band's left half
+  RectTransform& inBandRect = rectTransformOf(*inBand);
+  inBandRect.anchorMin = {0, 0};
+  inBandRect.anchorMax = {0.5f, 1};
+  inBandRect.setAnchoredPosition({60, 0});
   inBand->transform().setLocalEulerAngles({0, 0, -75});
   GameObject* outside = target("outside", {420, -260}, {150, 150}, panel);  // beyond its parent's rect
   GameObject* overlay = engine.createObject("Overlay");
