@@ -6,24 +6,42 @@ namespace tesslar {
 
 namespace {
 // The enabled cameras of an engine: there are a handful, so finding the main one walks these
-// instead of every object in the scene.
+// instead of every object in the scene. The engine owns them as a service; each also stands in a
+// list of every engine's, which the main camera's lookup walks (there is one engine, seldom two)
+// instead of hashing a service's type name several times a frame.
 struct LiveCameras {
+  explicit LiveCameras(const Engine& e) : engine(&e) { all().push_back(this); }
+  LiveCameras(const LiveCameras&) = delete;
+  LiveCameras& operator=(const LiveCameras&) = delete;
+  ~LiveCameras() { std::erase(all(), this); }
+
+  static std::vector<LiveCameras*>& all() {
+    static auto* lists = new std::vector<LiveCameras*>;  // outlives engines held in statics
+    return *lists;
+  }
+  static LiveCameras* of(const Engine& e) {
+    for (LiveCameras* l : all())
+      if (l->engine == &e) return l;
+    return nullptr;
+  }
+
+  const Engine* engine;
   std::vector<Camera*> list;
 };
 }  // namespace
 
 void Camera::OnEnable() {
-  auto* live = engine().service<LiveCameras>();
-  if (!live) live = &engine().setService(std::make_shared<LiveCameras>());
+  auto* live = LiveCameras::of(engine());
+  if (!live) live = &engine().setService(std::make_shared<LiveCameras>(engine()));
   live->list.push_back(this);
 }
 
 void Camera::OnDisable() {
-  if (auto* live = engine().service<LiveCameras>()) std::erase(live->list, this);
+  if (auto* live = LiveCameras::of(engine())) std::erase(live->list, this);
 }
 
 Camera* Camera::main(const Engine& engine) {
-  auto* live = engine.service<LiveCameras>();
+  auto* live = LiveCameras::of(engine);
   if (!live) return nullptr;
   Camera* best = nullptr;
   for (Camera* cam : live->list) {

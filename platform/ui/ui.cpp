@@ -11,6 +11,16 @@ namespace {
 Vector2 mul(Vector2 a, Vector2 b) { return {a.x * b.x, a.y * b.y}; }
 }  // namespace
 
+// ---- pointer callbacks -------------------------------------------------------------------------
+
+GameObject* PointerEventData::currentRaycast() const {
+  if (!hitKnown_ && ui_) {
+    hit_ = ui_->raycast(position);
+    hitKnown_ = true;
+  }
+  return hit_.get();
+}
+
 // ---- RectTransform -----------------------------------------------------------------------------
 
 RectTransform* RectTransform::parentRect() const {
@@ -101,7 +111,10 @@ RectTransform& rectTransformOf(GameObject& object) {
 }
 
 bool screenPointToLocalPointInRectangle(const RectTransform& rect, Vector2 screen, Vector2& local) {
-  Matrix4x4 m = rect.transform().localToWorldMatrix();
+  return screenPointToLocalPoint(rect.transform().localToWorldMatrix(), screen, local);
+}
+
+bool screenPointToLocalPoint(const Matrix4x4& m, Vector2 screen, Vector2& local) {
   float det = m.at(0, 0) * (m.at(1, 1) * m.at(2, 2) - m.at(1, 2) * m.at(2, 1)) -
               m.at(0, 1) * (m.at(1, 0) * m.at(2, 2) - m.at(1, 2) * m.at(2, 0)) +
               m.at(0, 2) * (m.at(1, 0) * m.at(2, 1) - m.at(1, 1) * m.at(2, 0));

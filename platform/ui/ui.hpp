@@ -26,12 +26,31 @@ struct UiRect {
 
 // ---- pointer callbacks -------------------------------------------------------------------------
 
+class UiSystem;
+
 struct PointerEventData {
   Vector2 position;       // screen pixels now
   Vector2 pressPosition;  // where the press began
   Vector2 delta;          // moved since the previous event of this press
-  Ref<GameObject> pointerPress;    // the element that took the press (or bubbled it)
-  Ref<GameObject> currentRaycast;  // the topmost element under the pointer now, if any
+  Ref<GameObject> pointerPress;  // the element that took the press (or bubbled it)
+
+  // The topmost element under the pointer now, if any. A press and a release know it; a drag
+  // looks it up the first time a handler asks, since most never do and a drag moves every frame.
+  GameObject* currentRaycast() const;
+
+ private:
+  friend class UiSystem;
+  void knowHit(GameObject* hit) {
+    hit_ = hit;
+    hitKnown_ = true;
+  }
+  void findHitWhenAsked(const UiSystem& ui) {
+    ui_ = &ui;
+    hitKnown_ = false;
+  }
+  const UiSystem* ui_ = nullptr;
+  mutable Ref<GameObject> hit_;
+  mutable bool hitKnown_ = false;
 };
 
 // Components implement these to receive the pointer on their UI element. A press goes to the
@@ -107,6 +126,8 @@ RectTransform& rectTransformOf(GameObject& object);
 // Converts a screen point to a point in the rect's local space (through the rect's plane);
 // false when the rect is flattened (a zero scale) or seen edge-on.
 bool screenPointToLocalPointInRectangle(const RectTransform& rect, Vector2 screen, Vector2& local);
+// The same through a rect's local-to-world matrix, as a walk down the tree has it at hand.
+bool screenPointToLocalPoint(const Matrix4x4& localToWorld, Vector2 screen, Vector2& local);
 bool rectangleContainsScreenPoint(const RectTransform& rect, Vector2 screen);
 
 // A screen-space canvas, scaled from its reference resolution to the screen:

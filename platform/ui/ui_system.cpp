@@ -1,72 +1,187 @@
 #include "platform/ui/ui_system.hpp"
 
 #include <algorithm>
+#include <type_traits>
 
 namespace tesslar {
+
+// ---- roles -------------------------------------------------------------------------------------
+
+const UiRoles::Slot& UiRoles::find(Component& c) {
+  ObjectId id = c.instanceId();
+  UiRole role;
+  Component* p = &c;
+  if (dynamic_cast<const RectTransform*>(p)) role.kind = UiRole::Rect;
+  else if (dynamic_cast<const Canvas*>(p)) role.kind = UiRole::Canvas;
+  else if (dynamic_cast<const CanvasGroup*>(p)) role.kind = UiRole::Group;
+  else if (dynamic_cast<const Graphic*>(p)) role.kind = UiRole::Graphic;
+  auto* drag = dynamic_cast<DragHandler*>(p);
+  if (dynamic_cast<const PointerDownHandler*>(p)) role.handlers |= UiRole::kPointerDown;
+  if (drag) role.handlers |= UiRole::kDrag;
+  if (dynamic_cast<const PointerUpHandler*>(p)) role.handlers |= UiRole::kPointerUp;
+  if (dynamic_cast<const PointerClickHandler*>(p)) role.handlers |= UiRole::kPointerClick;
+  if (id.index >= slots_.size()) slots_.resize(id.index + 1);
+  return slots_[id.index] = {id.generation, role, drag};
+}
 
 // ---- delivery helpers --------------------------------------------------------------------------
 
 namespace {
 
+template <class I>
+constexpr uint8_t handlerBit() {
+  if constexpr (std::is_same_v<I, PointerDownHandler>) return UiRole::kPointerDown;
+  else if constexpr (std::is_same_v<I, DragHandler>) return UiRole::kDrag;
+  else if constexpr (std::is_same_v<I, PointerUpHandler>) return UiRole::kPointerUp;
+  else return UiRole::kPointerClick;
+}
+
+// The first live rect transform of the object, as getComponent finds it.
+RectTransform* liveRect(GameObject& o, UiRoles& roles) {
+  for (auto& owned : o.components())
+    if (roles.of(*owned).kind == UiRole::Rect && !owned->markedForDestroy()) return static_cast<RectTransform*>(owned.get());
+  return nullptr;
+}
+
+// An element's local-to-world matrix, made from its parent's only when a hit test below needs it
+// (the same product, in the same order, as Transform::localToWorldMatrix).
+struct MatrixChain {
+  const MatrixChain* parent;
+  const Transform* transform;  // null: a fixed matrix
+  mutable Matrix4x4 m;
+  mutable bool made;
+
+  const Matrix4x4& get() const {
+    if (!made) {
+      Matrix4x4 local = Matrix4x4::trs(transform->localPosition(), transform->localRotation(), transform->localScale());
+      m = parent ? parent->get() * local : local;
+      made = true;
+    }
+    return m;
+  }
+};
+
+// Walks the canvases topmost element first (the reverse of drawing order), handing each element
+// its parent's rect and world matrix so that none looks its parents up. Only raycast targets are
+// tested; `all` null stops at the first hit.
+struct HitWalk {
+  UiRoles& roles;
+  Vector2 screen;
+  std::vector<GameObject*>* all;
+  GameObject* top = nullptr;
+
+  // True when the walk is done.
+  bool visit(GameObject& o, const UiRect* parentRect, const MatrixChain* parentMatrix) {
+    if (!o.activeInHierarchy() || o.markedForDestroy()) return false;
+    RectTransform* rt = nullptr;    // the one tested, the first
+    RectTransform* live = nullptr;  // the one children measure from
+    bool target = false;
+    for (auto& owned : o.components()) {
+      Component* c = owned.get();
+      switch (roles.of(*c).kind) {
+        case UiRole::Group:
+          if (c->enabled() && !static_cast<CanvasGroup*>(c)->blocksRaycasts) return false;
+          break;
+        case UiRole::Canvas:
+          if (!c->enabled()) return false;
+          break;
+        case UiRole::Graphic:
+          target = target || (static_cast<Graphic*>(c)->raycastTarget && c->isActiveAndEnabled());
+          break;
+        case UiRole::Rect:
+          if (!rt) rt = static_cast<RectTransform*>(c);
+          if (!live && !c->markedForDestroy()) live = static_cast<RectTransform*>(c);
+          break;
+        case UiRole::Other:
+          break;
+      }
+    }
+    const Transform& t = o.transform();
+    MatrixChain m{parentMatrix, &t, {}, false};
+    UiRect mine;
+    const UiRect* rect = nullptr;
+    if (live) {
+      mine = live->rectWithin(parentRect);
+      rect = &mine;
+    }
+    const auto& children = t.children();
+    for (size_t i = children.size(); i-- > 0;)
+      if (visit(children[i]->gameObject(), rect, &m)) return true;
+    if (!rt || !target) return false;
+    Vector2 p;
+    // The tested rect measures from the parent's live rect, as rect() does.
+    if (!screenPointToLocalPoint(m.get(), screen, p) || !(rt == live ? mine : rt->rectWithin(parentRect)).contains(p))
+      return false;
+    if (!all) {
+      top = &o;
+      return true;
+    }
+    all->push_back(&o);
+    return false;
+  }
+
+  void canvas(Canvas& c) {
+    GameObject& o = c.gameObject();
+    Transform* above = o.transform().parent();
+    RectTransform* aboveRect = above ? liveRect(above->gameObject(), roles) : nullptr;
+    UiRect pr = aboveRect ? aboveRect->rect() : UiRect{};
+    if (above) {
+      MatrixChain pm{nullptr, nullptr, above->localToWorldMatrix(), true};
+      visit(o, &pr, &pm);
+    } else {
+      visit(o, &pr, nullptr);
+    }
+  }
+};
+
+// Each element's rect is handed to its children, so that none looks its parent up. Inactive
+// subtrees are left as they are until they come back: nothing draws or hits them meanwhile.
+void syncTree(GameObject& o, const UiRect* parentRect, UiRoles& roles) {
+  if (o.markedForDestroy() || !o.activeInHierarchy()) return;
+  UiRect mine;
+  const UiRect* rect = nullptr;
+  if (auto* rt = liveRect(o, roles)) {
+    rt->syncWithin(parentRect);
+    mine = rt->rectWithin(parentRect);
+    rect = &mine;
+  }
+  for (Transform* child : o.transform().children()) syncTree(child->gameObject(), rect, roles);
+}
+
+}  // namespace
+
 // The hit element itself or its nearest ancestor with a live handler of kind I.
 template <class I>
-GameObject* handlerOf(GameObject* hit) {
+GameObject* UiSystem::handlerOf(GameObject* hit) const {
   for (Transform* t = hit ? &hit->transform() : nullptr; t; t = t->parent())
     for (auto& c : t->gameObject().components())
-      if (c->isActiveAndEnabled() && !c->markedForDestroy() && dynamic_cast<I*>(c.get())) return &t->gameObject();
+      if ((roles_.of(*c).handlers & handlerBit<I>()) && c->isActiveAndEnabled() && !c->markedForDestroy())
+        return &t->gameObject();
   return nullptr;
 }
 
 // Calls f on every live handler of kind I on the object; handlers may change the scene meanwhile.
 template <class I, class F>
-void sendTo(GameObject* object, F f) {
+void UiSystem::sendTo(GameObject* object, F f) const {
   if (!object) return;
-  std::vector<Ref<Component>> targets;
+  // Few objects carry more than a handful of handlers: no allocation for those.
+  constexpr size_t kInline = 8;
+  Ref<Component> inlined[kInline];
+  std::vector<Ref<Component>> more;
+  size_t n = 0;
   for (auto& c : object->components())
-    if (dynamic_cast<I*>(c.get())) targets.emplace_back(c.get());
-  for (auto& r : targets) {
-    Component* c = r.get();
-    if (!c || !c->isActiveAndEnabled() || c->markedForDestroy()) continue;
-    f(*dynamic_cast<I*>(c));
-  }
-}
-
-// Runs on every pointer move of a drag: one pass over each object's components, no lists made.
-void collectHits(GameObject& o, Vector2 screen, std::vector<GameObject*>& out) {
-  if (!o.activeInHierarchy() || o.markedForDestroy()) return;
-  RectTransform* rt = nullptr;
-  bool target = false;
-  for (auto& owned : o.components()) {
-    Component* c = owned.get();
-    if (auto* g = dynamic_cast<CanvasGroup*>(c)) {
-      if (g->enabled() && !g->blocksRaycasts) return;
-    } else if (auto* cv = dynamic_cast<Canvas*>(c)) {
-      if (!cv->enabled()) return;
-    } else if (auto* gr = dynamic_cast<Graphic*>(c)) {
-      target = target || (gr->raycastTarget && gr->isActiveAndEnabled());
-    } else if (auto* r = dynamic_cast<RectTransform*>(c); r && !rt) {
-      rt = r;
+    if (roles_.of(*c).handlers & handlerBit<I>()) {
+      if (n < kInline) inlined[n] = c.get();
+      else more.emplace_back(c.get());
+      ++n;
     }
+  for (size_t i = 0; i < n; ++i) {
+    Component* c = (i < kInline ? inlined[i] : more[i - kInline]).get();
+    if (!c || !c->isActiveAndEnabled() || c->markedForDestroy()) continue;
+    if constexpr (std::is_same_v<I, DragHandler>) f(*roles_.dragHandler(*c));
+    else f(*dynamic_cast<I*>(c));
   }
-  if (rt && target && rectangleContainsScreenPoint(*rt, screen)) out.push_back(&o);
-  for (Transform* child : o.transform().children()) collectHits(child->gameObject(), screen, out);
 }
-
-// Each element's rect is handed to its children, so that none looks its parent up. Inactive
-// subtrees are left as they are until they come back: nothing draws or hits them meanwhile.
-void syncTree(GameObject& o, const UiRect* parentRect) {
-  if (o.markedForDestroy() || !o.activeInHierarchy()) return;
-  UiRect mine;
-  const UiRect* rect = nullptr;
-  if (auto* rt = o.getComponent<RectTransform>()) {
-    rt->syncWithin(parentRect);
-    mine = rt->rectWithin(parentRect);
-    rect = &mine;
-  }
-  for (Transform* child : o.transform().children()) syncTree(child->gameObject(), rect);
-}
-
-}  // namespace
 
 // ---- UiSystem ----------------------------------------------------------------------------------
 
@@ -82,12 +197,16 @@ void UiSystem::removeCanvas(Canvas& canvas) {
                   canvases_.end());
 }
 
-std::vector<Canvas*> UiSystem::rootCanvases() const {
-  std::vector<Canvas*> out;
+const std::vector<Canvas*>& UiSystem::rootCanvases() const {
+  roots_.clear();
   for (auto& r : canvases_)
-    if (Canvas* c = r.get(); c && c->isActiveAndEnabled() && !c->markedForDestroy() && c->isRootCanvas()) out.push_back(c);
-  std::stable_sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
-  return out;
+    if (Canvas* c = r.get(); c && c->isActiveAndEnabled() && !c->markedForDestroy() && c->isRootCanvas()) {
+      // An insertion keeps equal orders as enabled, with no buffer to allocate.
+      auto at = std::upper_bound(roots_.begin(), roots_.end(), c,
+                                 [](Canvas* a, Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+      roots_.insert(at, c);
+    }
+  return roots_;
 }
 
 void UiSystem::layout() {
@@ -97,7 +216,7 @@ void UiSystem::layout() {
     c->layout();
     const RectTransform* above = rectTransformOf(c->gameObject()).parentRect();
     UiRect pr = above ? above->rect() : UiRect{};
-    syncTree(c->gameObject(), &pr);
+    syncTree(c->gameObject(), &pr, roles_);
   }
   laidOut_ = {Transform::changeCount(), engine_.screenSize(), canvases_.size()};
 }
@@ -111,15 +230,20 @@ void UiSystem::layoutIfMoved() {
 
 std::vector<GameObject*> UiSystem::raycastAll(Vector2 screen) const {
   std::vector<GameObject*> hits;
-  for (Canvas* c : rootCanvases()) collectHits(c->gameObject(), screen, hits);
-  std::reverse(hits.begin(), hits.end());  // drawn last is on top
+  HitWalk walk{roles_, screen, &hits};
+  const auto& roots = rootCanvases();
+  for (size_t i = roots.size(); i-- > 0;) walk.canvas(*roots[i]);  // drawn last is on top
   return hits;
 }
 
-GameObject* UiSystem::raycast(Vector2 screen) const {
-  auto hits = raycastAll(screen);
-  return hits.empty() ? nullptr : hits.front();
+GameObject* UiSystem::topmostHit(Vector2 screen) const {
+  HitWalk walk{roles_, screen, nullptr};
+  const auto& roots = rootCanvases();
+  for (size_t i = roots.size(); i-- > 0 && !walk.top;) walk.canvas(*roots[i]);
+  return walk.top;
 }
+
+GameObject* UiSystem::raycast(Vector2 screen) const { return topmostHit(screen); }
 
 void UiSystem::input() {
   Input* in = input_ ? input_ : engine_.service<Input>();
@@ -150,7 +274,7 @@ bool UiSystem::beginPress(Vector2 screen) {
   press_ = PointerEventData{};
   press_.position = screen;
   press_.pressPosition = screen;
-  press_.currentRaycast = hit;
+  press_.knowHit(hit);
   press_.pointerPress = down ? down : click;
   clickTarget_ = click;
   dragTarget_ = handlerOf<DragHandler>(hit);
@@ -170,7 +294,7 @@ void UiSystem::moveTo(Vector2 screen) {
   press_.delta = screen - press_.position;
   press_.position = screen;
   if (GameObject* target = dragTarget_.get()) {
-    press_.currentRaycast = raycast(screen);
+    press_.findHitWhenAsked(*this);
     PointerEventData data = press_;
     sendTo<DragHandler>(target, [&](DragHandler& h) { h.OnDrag(data); });
   }
@@ -182,7 +306,7 @@ void UiSystem::releasePress(Vector2 screen) {
   PointerEventData data = press_;
   data.delta = {};
   GameObject* over = raycast(screen);
-  data.currentRaycast = over;
+  data.knowHit(over);
   GameObject* click = clickTarget_.get();
   bool clicked = click && handlerOf<PointerClickHandler>(over) == click;
   sendTo<PointerUpHandler>(data.pointerPress.get(), [&](PointerUpHandler& h) { h.OnPointerUp(data); });

@@ -24,6 +24,35 @@ struct PointerSample {
   Vector2 pressPosition;  // where it went down, when `down`
 };
 
+// What a component is to the UI walks, found once per component (its type never changes), so that
+// the walks of every frame cast nothing.
+struct UiRole {
+  enum Kind : uint8_t { Other, Rect, Canvas, Group, Graphic } kind = Other;
+  uint8_t handlers = 0;  // kPointerDown | kDrag | kPointerUp | kPointerClick
+  static constexpr uint8_t kPointerDown = 1, kDrag = 2, kPointerUp = 4, kPointerClick = 8;
+};
+
+class UiRoles {
+ public:
+  UiRole of(Component& c) { return slot(c).role; }
+  // The component as a drag handler (a pointer move of a drag sends to it every frame).
+  DragHandler* dragHandler(Component& c) { return slot(c).drag; }
+
+ private:
+  struct Slot {
+    uint32_t generation = 0;  // no live object has generation 0
+    UiRole role;
+    DragHandler* drag = nullptr;
+  };
+  const Slot& slot(Component& c) {
+    ObjectId id = c.instanceId();
+    if (id.index < slots_.size() && slots_[id.index].generation == id.generation) return slots_[id.index];
+    return find(c);
+  }
+  const Slot& find(Component& c);
+  std::vector<Slot> slots_;  // by instance-id slot
+};
+
 class UiSystem final : public EngineSystem, public PointerInterceptor {
  public:
   explicit UiSystem(Engine& engine) : engine_(engine) {}
@@ -53,7 +82,13 @@ class UiSystem final : public EngineSystem, public PointerInterceptor {
 
  private:
   friend UiSystem& installUi(Engine& engine);
-  std::vector<Canvas*> rootCanvases() const;
+  // Active root canvases by sorting order (stable), into roots_.
+  const std::vector<Canvas*>& rootCanvases() const;
+  GameObject* topmostHit(Vector2 screen) const;
+  template <class I>
+  GameObject* handlerOf(GameObject* hit) const;
+  template <class I, class F>
+  void sendTo(GameObject* object, F f) const;
   // Returns whether the element that took the press keeps it from the colliders.
   bool beginPress(Vector2 screen);
   void moveTo(Vector2 screen);
@@ -74,6 +109,8 @@ class UiSystem final : public EngineSystem, public PointerInterceptor {
     bool operator==(const LayoutStamp&) const = default;
   };
   LayoutStamp laidOut_;
+  mutable UiRoles roles_;
+  mutable std::vector<Canvas*> roots_;
 };
 
 // Adds the UI system and makes it the input's pointer interceptor (installing the input when it

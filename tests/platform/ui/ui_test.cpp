@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "platform/camera/camera.hpp"
 #include "platform/physics/physics.hpp"
@@ -28,12 +30,17 @@ class Probe final : public Component, public PointerDownHandler, public DragHand
   void OnDrag(const PointerEventData& d) override {
     note("drag");
     lastDelta = d.delta;
+    over = d.currentRaycast();
   }
-  void OnPointerUp(const PointerEventData&) override { note("up"); }
+  void OnPointerUp(const PointerEventData& d) override {
+    note("up");
+    over = d.currentRaycast();
+  }
   void OnPointerClick(const PointerEventData&) override { note("click"); }
   void OnMouseDown() override { note("mouse-down"); }
   void OnMouseUp() override { note("mouse-up"); }
   Vector2 pressedAt, lastDelta;
+  GameObject* over = nullptr;  // under the pointer at the last drag or release
 };
 
 class UiTest : public ::testing::Test {
@@ -182,18 +189,23 @@ TEST_F(UiTest, AnchoredPositionAndTransformStayInStep) {
 // ---- the pointer -------------------------------------------------------------------------------
 
 TEST_F(UiTest, ThePressGoesToTheTopmostTargetAndItsDragAndReleaseFollowItAnywhere) {
-  target("below", {0, 0}, {400, 400});
+  GameObject* belowObject = target("below", {0, 0}, {400, 400});
   Probe* above = target("above", {100, 0}, {400, 400})->getComponent<Probe>();
   press(screen({150, 0}));
   EXPECT_EQ(take(), "above.down");
   EXPECT_EQ(above->pressedAt, screen({150, 0}));
+  move(screen({-150, 0}));  // over the lower one only
+  EXPECT_EQ(take(), "above.drag");
+  EXPECT_EQ(above->over, belowObject);
   move(screen({-500, -900}));  // far outside both
   EXPECT_EQ(take(), "above.drag");
-  EXPECT_EQ(above->lastDelta, Vector2(-650, -900));
+  EXPECT_EQ(above->lastDelta, Vector2(-350, -900));
+  EXPECT_EQ(above->over, nullptr);
   move(screen({-500, -900}));  // no movement, no drag
   EXPECT_EQ(take(), "");
   release(screen({-500, -900}));
   EXPECT_EQ(take(), "above.up");  // released outside: no click
+  EXPECT_EQ(above->over, nullptr);
   press(screen({150, 0}));
   release(screen({250, 100}));
   EXPECT_EQ(take(), "above.down above.drag above.up above.click");
@@ -247,6 +259,43 @@ TEST_F(UiTest, ALaterCanvasWithALowerSortingOrderStaysBelow) {
   press(screen({0, 0}));
   release(screen({0, 0}));
   EXPECT_EQ(take(), "front.down front.up front.click");
+}
+
+TEST_F(UiTest, HitsListEveryTargetUnderThePointTopmostFirstThroughTurnedScaledAndStretchedParents) {
+  // Drawing order: the canvas's tree depth first, then the overlay (a higher sorting order).
+  GameObject* panel = target("panel", {-100, 50}, {500, 400});
+  panel->transform().setLocalEulerAngles({0, 0, 30});
+  panel->transform().setLocalScale({0.8f, 1.2f, 1});
+  GameObject* band = element("band", {0, 0}, {-40, 60}, panel);  // stretched across the panel: no target
+  RectTransform& bandRect = rectTransformOf(*band);
+  bandRect.anchorMin = {0, 0.5f};
+  bandRect.anchorMax = {1, 0.5f};
+  bandRect.setAnchoredPosition({0, 0});
+  GameObject* inBand = target("inBand", {0, 0}, {0, -10}, band);  // the band's left half
+  RectTransform& inBandRect = rectTransformOf(*inBand);
+  inBandRect.anchorMin = {0, 0};
+  inBandRect.anchorMax = {0.5f, 1};
+  inBandRect.setAnchoredPosition({60, 0});
+  inBand->transform().setLocalEulerAngles({0, 0, -75});
+  GameObject* outside = target("outside", {420, -260}, {150, 150}, panel);  // beyond its parent's rect
+  GameObject* overlay = engine.createObject("Overlay");
+  overlay->addComponent<Canvas>()->sortingOrder = 2;
+  GameObject* front = target("front", {0, 0}, {300, 300}, overlay);
+  front->transform().setLocalScale({1.5f, 0.5f, 1});
+  ui->layout();
+  GameObject* drawn[] = {panel, inBand, outside, front};
+  int hitsSeen = 0;
+  for (float x = 0; x <= 1080; x += 20)
+    for (float y = 500; y <= 1400; y += 20) {
+      Vector2 p{x, y};
+      std::vector<GameObject*> want;
+      for (auto it = std::rbegin(drawn); it != std::rend(drawn); ++it)
+        if (rectangleContainsScreenPoint(*(*it)->getComponent<RectTransform>(), p)) want.push_back(*it);
+      ASSERT_EQ(ui->raycastAll(p), want) << x << "," << y;
+      ASSERT_EQ(ui->raycast(p), want.empty() ? nullptr : want.front()) << x << "," << y;
+      hitsSeen += want.size() > 1 ? 1 : 0;
+    }
+  EXPECT_GT(hitsSeen, 0);  // some points lie under more than one target
 }
 
 TEST_F(UiTest, AButtonClicksOnlyWhileInteractable) {
