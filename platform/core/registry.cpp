@@ -206,12 +206,16 @@ bool Registry::resolve(TypeInfo& type) const {
       }
     }
   }
-  if (complete && type.finishDefaults) {
-    auto finish = std::move(type.finishDefaults);
-    type.finishDefaults = nullptr;
-    finish(type);
-  }
   return complete;
+}
+
+void Registry::fillDefaults() {
+  for (auto& t : types_) {
+    if (!t->finishDefaults || !resolve(*t)) continue;
+    auto finish = std::move(t->finishDefaults);
+    t->finishDefaults = nullptr;
+    finish(*t);
+  }
 }
 
 void Registry::seal() {
