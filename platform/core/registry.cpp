@@ -135,8 +135,10 @@ std::string TypeInfo::qualifiedName() const {
 }
 
 Registry& Registry::global() {
-  static Registry registry;
-  return registry;
+  // Lives to the end of the process: taking its thousands of strings and functions apart at exit
+  // would only slow every command's end.
+  static Registry* registry = new Registry;
+  return *registry;
 }
 
 TypeInfo& Registry::addType(TypeInfo info, std::optional<std::type_index> cppType) {
