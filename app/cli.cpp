@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "app/commands.hpp"
+#include "app/drawing.hpp"
 #include "app/event_map.hpp"
 #include "app/level_commands.hpp"
 #include "app/play.hpp"
@@ -14,6 +15,7 @@
 namespace tesslar {
 
 int runCommand(int argc, char** argv) {
+  keepCommandLine(argc, argv);
   CLI::App app{"tesslar: the path puzzle game, its no-code component kit and the engine they run in."};
   app.set_version_flag("--version", std::string("tesslar ") + TESSLAR_VERSION);
   app.require_subcommand(0, 1);
@@ -72,6 +74,15 @@ int runCommand(int argc, char** argv) {
     // Subcommands that run inside the parse end with their own code; parse failures are usage.
     if (dynamic_cast<const CLI::RuntimeError*>(&e)) return code;
     return code == 0 ? kExitOk : kExitUsage;
+  }
+  if (!drawingLinked()) {
+    const char* draws = nullptr;
+    if (playCmd->parsed()) draws = "tesslar play";
+    if (runCmd->parsed() && !run.screenshotFile.empty()) draws = "tesslar run --screenshot";
+    if (runCmd->parsed() && !run.screen.empty()) draws = "tesslar run --screen";  // its limit is the GL context's
+    if (eventsCmd->parsed() && !eventsJson && parseEventFormat(eventsFormat) == EventFormat::Svg)
+      draws = "tesslar events --format svg";
+    if (draws) return handOverToDrawing(draws, std::cerr);
   }
   try {
     if (runCmd->parsed()) return runProject(run, std::cout, std::cerr);

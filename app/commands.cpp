@@ -116,6 +116,7 @@ OJ typeJson(const TypeInfo& t) {
 
 int listComponents(bool asJson, std::ostream& out) {
   ensureAllTypesRegistered();
+  Registry::global().fillDefaults();
   const Registry& reg = Registry::global();
   if (asJson) {
     OJ types = OJ::array();

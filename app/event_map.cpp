@@ -14,11 +14,6 @@
 #include "platform/io/reflect.hpp"
 #include "platform/io/type_groups.hpp"
 
-#ifdef TESSLAR_HAVE_GVC
-#include <graphviz/cgraph.h>
-#include <graphviz/gvc.h>
-#endif
-
 namespace tesslar {
 
 using OJ = nlohmann::ordered_json;
@@ -341,34 +336,6 @@ bool svgAvailable() {
 #ifdef TESSLAR_HAVE_GVC
   return true;
 #else
-  return false;
-#endif
-}
-
-bool renderSvg(const std::string& dot, std::string& svg, std::string& why) {
-#ifdef TESSLAR_HAVE_GVC
-  GVC_t* gvc = gvContext();
-  Agraph_t* g = agmemread(dot.c_str());
-  if (!g) {
-    gvFreeContext(gvc);
-    why = "Graphviz could not read the graph";
-    return false;
-  }
-  bool ok = gvLayout(gvc, g, "dot") == 0;
-  char* data = nullptr;
-  unsigned int length = 0;
-  if (ok) ok = gvRenderData(gvc, g, "svg", &data, &length) == 0;
-  if (ok) svg.assign(data, length);
-  if (data) gvFreeRenderData(data);
-  gvFreeLayout(gvc, g);
-  agclose(g);
-  gvFreeContext(gvc);
-  if (!ok) why = "Graphviz could not lay out or draw the graph";
-  return ok;
-#else
-  (void)dot;
-  (void)svg;
-  why = "this build has no Graphviz library; `--format dot` writes the graph for the dot command";
   return false;
 #endif
 }

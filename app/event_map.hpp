@@ -69,7 +69,7 @@ nlohmann::ordered_json eventMapJson(const EventMap& map);
 std::string eventMapDot(const EventMap& map);
 // Whether this build can draw SVG itself (Graphviz's library was found).
 bool svgAvailable();
-// The DOT graph laid out and drawn; false with the reason.
+// The DOT graph laid out and drawn; false with the reason. On the drawing side (app/drawing.hpp).
 bool renderSvg(const std::string& dot, std::string& svg, std::string& why);
 
 // `events --format text|json|dot|svg` and `--scene`; --json stays as a short form of json.

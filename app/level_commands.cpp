@@ -1,5 +1,6 @@
 #include "app/level_commands.hpp"
 
+#include "app/drawing.hpp"
 #include "app/screenshots.hpp"
 
 #include <CLI/CLI.hpp>
@@ -515,7 +516,10 @@ void addLevelCommands(CLI::App& app) {
       "--fps", demo->fps,
       "Frames a second (default: one frame a physics step, so that each tile reports the character "
       "before the next drag frame).");
-  demoCmd->callback([demo] { runGuarded([&] { return runDemo(*demo, std::cout, std::cerr); }); });
+  demoCmd->callback([demo] {
+    if (demoWantsScreenshots() && !drawingLinked()) finish(handOverToDrawing("tesslar demo --screenshots", std::cerr));
+    runGuarded([&] { return runDemo(*demo, std::cout, std::cerr); });
+  });
 }
 
 }  // namespace tesslar

@@ -34,6 +34,14 @@ function(tesslar_library name)
   tesslar_collect_types("${srcs}")
 endfunction()
 
+# tesslar_headless_libraries(OUT): the libraries added so far but drawing and the window, which
+# register no types and stay out of the headless command (app/drawing.hpp).
+function(tesslar_headless_libraries out_var)
+  get_property(libs GLOBAL PROPERTY TESSLAR_LIBRARIES)
+  list(REMOVE_ITEM libs tesslar_draw tesslar_window)
+  set(${out_var} ${libs} PARENT_SCOPE)
+endfunction()
+
 # Registered types: every source file ending with TESSLAR_TYPES(id) { ... } joins the type group
 # of its folder. The groups run in the order of TESSLAR_TYPE_GROUPS (see tesslar_type_groups).
 function(tesslar_collect_types srcs)

@@ -78,6 +78,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   // The loader's own limits, so the fuzzer sees the depths and counts files may have.
   json::Document doc = json::parse(text, json::Limits{});
   const bool valid = nlohmann::json::accept(text);
+  check(json::detail::describeDocument(doc) ==
+            json::detail::describeDocument(json::detail::parseThroughNlohmann(text, json::Limits{})),
+        "the quick reading differs from nlohmann's lexer");
 
   if (doc.ok()) {
     check(valid, "accepted a text that is not JSON");

@@ -1,7 +1,5 @@
 // The audio device: SDL mixes the playing voices on its own thread; the engine's thread changes
 // them only while holding SDL's device lock.
-#include <SDL.h>
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +7,7 @@
 #include <string>
 
 #include "platform/audio/audio.hpp"
+#include "platform/audio/sdl_audio.hpp"
 
 namespace tesslar {
 
@@ -65,8 +64,8 @@ class StderrCatcher {
 class DeviceOutput final : public AudioOutput {
  public:
   ~DeviceOutput() override {
-    if (device_) SDL_CloseAudioDevice(device_);
-    if (initialised_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (device_) sdl_->CloseAudioDevice(device_);
+    if (initialised_) sdl_->QuitSubSystem(SDL_INIT_AUDIO);
   }
 
   bool open(std::string& why) {
@@ -78,8 +77,9 @@ class DeviceOutput final : public AudioOutput {
   }
 
   bool openDevice(std::string& why) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-      why = SDL_GetError();
+    if (!(sdl_ = sdlAudio(why))) return false;
+    if (sdl_->InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      why = sdl_->GetError();
       return false;
     }
     initialised_ = true;
@@ -90,39 +90,39 @@ class DeviceOutput final : public AudioOutput {
     want.samples = 1024;
     want.callback = &DeviceOutput::callback;
     want.userdata = this;
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);  // SDL converts to the device
+    device_ = sdl_->OpenAudioDevice(nullptr, 0, &want, nullptr, 0);  // SDL converts to the device
     if (!device_) {
-      why = SDL_GetError();
+      why = sdl_->GetError();
       return false;
     }
-    SDL_PauseAudioDevice(device_, 0);
+    sdl_->PauseAudioDevice(device_, 0);
     return true;
   }
 
   int play(std::shared_ptr<const ClipSamples> samples, float volume, bool loop) override {
-    SDL_LockAudioDevice(device_);
+    sdl_->LockAudioDevice(device_);
     int id = ++nextId_;
     voices_.push_back({id, std::move(samples), 0, volume, loop});
-    SDL_UnlockAudioDevice(device_);
+    sdl_->UnlockAudioDevice(device_);
     return id;
   }
   void stop(int voice) override {
-    SDL_LockAudioDevice(device_);
+    sdl_->LockAudioDevice(device_);
     voices_.erase(
         std::remove_if(voices_.begin(), voices_.end(), [&](const Voice& v) { return v.id == voice; }),
         voices_.end());
-    SDL_UnlockAudioDevice(device_);
+    sdl_->UnlockAudioDevice(device_);
   }
   void setVolume(int voice, float volume) override {
-    SDL_LockAudioDevice(device_);
+    sdl_->LockAudioDevice(device_);
     for (Voice& v : voices_)
       if (v.id == voice) v.volume = volume;
-    SDL_UnlockAudioDevice(device_);
+    sdl_->UnlockAudioDevice(device_);
   }
   bool isPlaying(int voice) const override {
-    SDL_LockAudioDevice(device_);
+    sdl_->LockAudioDevice(device_);
     bool found = std::any_of(voices_.begin(), voices_.end(), [&](const Voice& v) { return v.id == voice; });
-    SDL_UnlockAudioDevice(device_);
+    sdl_->UnlockAudioDevice(device_);
     return found;
   }
 
@@ -160,6 +160,7 @@ class DeviceOutput final : public AudioOutput {
         voices_.end());
   }
 
+  const SdlAudio* sdl_ = nullptr;
   SDL_AudioDeviceID device_ = 0;
   bool initialised_ = false;
   int nextId_ = 0;

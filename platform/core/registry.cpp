@@ -135,8 +135,10 @@ std::string TypeInfo::qualifiedName() const {
 }
 
 Registry& Registry::global() {
-  static Registry registry;
-  return registry;
+  // Lives to the end of the process: taking its thousands of strings and functions apart at exit
+  // would only slow every command's end.
+  static Registry* registry = new Registry;
+  return *registry;
 }
 
 TypeInfo& Registry::addType(TypeInfo info, std::optional<std::type_index> cppType) {
@@ -206,12 +208,16 @@ bool Registry::resolve(TypeInfo& type) const {
       }
     }
   }
-  if (complete && type.finishDefaults) {
-    auto finish = std::move(type.finishDefaults);
-    type.finishDefaults = nullptr;
-    finish(type);
-  }
   return complete;
+}
+
+void Registry::fillDefaults() {
+  for (auto& t : types_) {
+    if (!t->finishDefaults || !resolve(*t)) continue;
+    auto finish = std::move(t->finishDefaults);
+    t->finishDefaults = nullptr;
+    finish(*t);
+  }
 }
 
 void Registry::seal() {

@@ -82,7 +82,7 @@ struct FieldInfo {
   const TypeInfo* refInfo = nullptr;  // the registered type behind refType, when there is one
   FieldKind elementKind = FieldKind::Int;  // List element kind
   VariableUse variableUse = VariableUse::None;
-  std::string defaultJson;   // the constructor default, as JSON text
+  std::string defaultJson;   // the constructor default, as JSON text (Registry::fillDefaults)
   std::function<void*(Reflected&)> access;
   const FieldCodec* codec = nullptr;
   void (*remap)(void* field, const RefRemap& map, const FieldInfo& self) = nullptr;
@@ -108,8 +108,9 @@ struct TypeInfo {
   std::function<std::unique_ptr<Reflected>()> createStruct;
   std::vector<FieldInfo> fields;
   std::vector<MethodInfo> methods;
-  // Set while something it names is not registered yet; the registry runs it once it can.
+  // Set while something it names is not registered yet.
   std::optional<std::type_index> baseCppType;
+  // Makes the fields' defaultJson from a sample of the type; run by Registry::fillDefaults.
   std::function<void(TypeInfo&)> finishDefaults;
 
   // Own and inherited, own first.
@@ -153,6 +154,9 @@ class Registry {
   bool resolve(TypeInfo& type) const;
   // Resolves every type; names the first thing still missing (a start-up error).
   void seal();
+  // Fills every resolved type's field defaults. Only the reference and tools read them, and each
+  // type's sample costs a construction and a dump per field, so a run never pays for them.
+  void fillDefaults();
   // In registration order.
   const std::vector<std::unique_ptr<TypeInfo>>& types() const { return types_; }
   const std::vector<std::unique_ptr<EnumInfo>>& enums() const { return enums_; }

@@ -166,6 +166,15 @@ class Document {
 // Syntax errors stop the parse (only the first is known); duplicate keys are all reported.
 Document parse(std::string_view text, const Limits& limits = {});
 
+namespace detail {
+// The same through nlohmann's lexer alone: what `parse` falls back to when its own quick reading
+// of plain, well-formed text gives up. For tests that hold the two to one result.
+Document parseThroughNlohmann(std::string_view text, const Limits& limits = {});
+// Everything a document holds, one line a value or problem (positions, kinds, exact numbers), so
+// that two parses compare as text.
+std::string describeDocument(const Document& doc);
+}  // namespace detail
+
 // A JSON string literal of `text` for messages: quotes, backslashes and control characters escaped,
 // cut after about maxBytes bytes with "...".
 std::string quote(std::string_view text, std::size_t maxBytes = 64);

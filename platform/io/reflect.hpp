@@ -655,7 +655,7 @@ class TypeBuilder {
     finished_ = true;
     detail::checkType(info_);
     // Constructor defaults, as a designer sees them in the reference; they need the enumerations
-    // the fields name, so they wait until those are registered.
+    // the fields name, so they wait until those are registered and someone asks.
     if constexpr (std::is_default_constructible_v<T>) {
       info_.finishDefaults = [](TypeInfo& type) {
         T sample{};

@@ -72,6 +72,7 @@ TEST(KitRegistry, EveryComponentHasItsNamespaceMenuAndHintedDesignerFields) {
 
 TEST(KitRegistry, DelaysCarryTheirDefaultsAndRanges) {
   ensureTypes();
+  Registry::global().fillDefaults();
   struct Row {
     const char* type;
     const char* field;

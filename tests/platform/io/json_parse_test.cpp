@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/io/json_doc.hpp"
 
@@ -110,6 +113,39 @@ TEST(JsonParse, GoodTextsMatchNlohmann) {
     Document doc = parse(text);
     ASSERT_TRUE(doc.ok()) << doc.errors()[0].message;
     EXPECT_EQ(toOrderedJson(doc.root()), nlohmann::ordered_json::parse(text));
+  }
+}
+
+// parse reads plain, well-formed text itself and hands anything else to nlohmann's lexer: both
+// must give the same tree, positions and problems for every text.
+TEST(JsonParse, QuickReadingAgreesWithNlohmann) {
+  std::vector<std::string> texts = {
+      "0", "-0", "0.0", "-0.0", "0e5", "1E+2", "2.5e-3", "1e-400", "4e-320", "1e308", "1e309", "-1e400",
+      "123456789012345678", "-123456789012345678", "1234567890123456789", "-1234567890123456789",
+      "18446744073709551616", "01", "-", "-a", "1.", ".5", "1e", "1e+", "+1", "[1 2]", "[1,]", "{\"a\":1,}",
+      "{\"a\" 1}", "{\"a\":}", "{,}", "{\"a\":1}}", "[1]]", "tru", "nul", "falsey", "true false", "\"\"",
+      "\"a\\\"b\\\\c\\/d\\b\\f\\n\\r\\t\"", "\"\\u00e9\\ud83d\\ude00\"", "\"\\ud800\"", "\"\\x\"", "\"caf\xC3\xA9\"",
+      "\"\xC3\"", "\"a\x01\"", "\"del\x7F\"", "\"open", "\xEF\xBB\xBF[1]", "\xEF\xBB[1]", "", " \n\t\r ",
+      "{\"k\": 1, \"k\": 2, \"k\": 3}", "[[[[]]]]", "{\"a\": {\"b\": [1, {\"c\": null}]}, \"d\": \"\"}",
+      "\n\n  {\"x\":\n\t[\r\n1.5, -2, true ]}\n", "[\"\xE2\x80\xA6\", 1]"};
+  std::error_code ec;
+  for (const char* dir : {"assets", "examples", "tests", "fuzz/corpus/json"})
+    for (auto it = std::filesystem::recursive_directory_iterator(std::filesystem::path(TESSLAR_SOURCE_DIR) / dir, ec);
+         it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+      if (!it->is_regular_file()) continue;
+      if (it->path().extension() != ".json" && it->path().parent_path().filename() != "json") continue;
+      std::ifstream in(it->path(), std::ios::binary);
+      texts.push_back({std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
+    }
+  ASSERT_GT(texts.size(), 100u);
+  Limits tight;
+  tight.maxDepth = 3;
+  tight.maxValues = 6;
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text.substr(0, 200));
+    EXPECT_EQ(detail::describeDocument(parse(text)), detail::describeDocument(detail::parseThroughNlohmann(text)));
+    EXPECT_EQ(detail::describeDocument(parse(text, tight)),
+              detail::describeDocument(detail::parseThroughNlohmann(text, tight)));
   }
 }
 

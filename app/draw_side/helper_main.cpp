@@ -1,0 +1,3 @@
+#include "app/drawing.hpp"
+
+int main(int argc, char** argv) { return tesslar::runDrawingHelper(argc, argv); }
