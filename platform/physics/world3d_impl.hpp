@@ -129,7 +129,15 @@ struct WorldImpl : btOverlapFilterCallback, WorldEntries<WorldImpl, ColliderEntr
     static bool inWorld(const Collider& c) { return c.link_.entry != nullptr; }
   };
 
-  btDefaultCollisionConfiguration config;
+  // Bullet's default pools hold 4,096 manifolds and algorithms, cleared at every world made: a
+  // fifth of a one-frame run. Past a small pool it falls back to the heap, with the same results.
+  static btDefaultCollisionConstructionInfo smallPools() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 256;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 256;
+    return info;
+  }
+  btDefaultCollisionConfiguration config{smallPools()};
   btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
