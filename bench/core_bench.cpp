@@ -146,6 +146,16 @@ void BM_EventList8(benchmark::State& state) {
 }
 BENCHMARK(BM_EventList8);
 
+// Fires 8 functions an iteration after one warm-up firing, as the baselines do.
+void fireFunctions(benchmark::State& state, const std::vector<std::function<void()>>& list, const Target& t) {
+  for (auto& f : list) f();
+  bench::Measured m(state);
+  for (auto _ : state)
+    for (auto& f : list) f();
+  benchmark::DoNotOptimize(t.fired);
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(list.size()));
+}
+
 // The same work in plain C++: a vector of std::function, each holding its target and the member
 // function a scene file named, which is known only at run time (as the registry's is).
 void BM_EventList8_Baseline(benchmark::State& state) {
@@ -155,12 +165,7 @@ void BM_EventList8_Baseline(benchmark::State& state) {
   benchmark::DoNotOptimize(fire);
   std::vector<std::function<void()>> list;
   for (int i = 0; i < 8; ++i) list.push_back([t, fire] { (t->*fire)(); });
-  for (auto& f : list) f();
-  bench::Measured m(state);
-  for (auto _ : state)
-    for (auto& f : list) f();
-  benchmark::DoNotOptimize(t->fired);
-  state.SetItemsProcessed(state.iterations() * 8);
+  fireFunctions(state, list, *t);
 }
 BENCHMARK(BM_EventList8_Baseline);
 
@@ -171,12 +176,7 @@ void BM_EventList8_Inlined(benchmark::State& state) {
   auto* t = e.createObject("t")->addComponent<Target>();
   std::vector<std::function<void()>> list;
   for (int i = 0; i < 8; ++i) list.push_back([t] { t->Fire(); });
-  for (auto& f : list) f();
-  bench::Measured m(state);
-  for (auto _ : state)
-    for (auto& f : list) f();
-  benchmark::DoNotOptimize(t->fired);
-  state.SetItemsProcessed(state.iterations() * 8);
+  fireFunctions(state, list, *t);
 }
 BENCHMARK(BM_EventList8_Inlined);
 
