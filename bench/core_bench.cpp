@@ -146,19 +146,38 @@ void BM_EventList8(benchmark::State& state) {
 }
 BENCHMARK(BM_EventList8);
 
-
-void BM_EventList8_Baseline(benchmark::State& state) {
-  Engine e;
-  auto* t = e.createObject("t")->addComponent<Target>();
-  std::vector<std::function<void()>> list;
-  for (int i = 0; i < 8; ++i) list.push_back([t] { t->Fire(); });
+// Fires 8 functions an iteration after one warm-up firing, as the baselines do.
+void fireFunctions(benchmark::State& state, const std::vector<std::function<void()>>& list, const Target& t) {
   for (auto& f : list) f();
   bench::Measured m(state);
   for (auto _ : state)
     for (auto& f : list) f();
-  benchmark::DoNotOptimize(t->fired);
-  state.SetItemsProcessed(state.iterations() * 8);
+  benchmark::DoNotOptimize(t.fired);
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(list.size()));
+}
+
+// The same work in plain C++: a vector of std::function, each holding its target and the member
+// function a scene file named, which is known only at run time (as the registry's is).
+void BM_EventList8_Baseline(benchmark::State& state) {
+  Engine e;
+  auto* t = e.createObject("t")->addComponent<Target>();
+  void (Target::*fire)() = &Target::Fire;
+  benchmark::DoNotOptimize(fire);
+  std::vector<std::function<void()>> list;
+  for (int i = 0; i < 8; ++i) list.push_back([t, fire] { (t->*fire)(); });
+  fireFunctions(state, list, *t);
 }
 BENCHMARK(BM_EventList8_Baseline);
+
+// For reference: lambdas that name the method at compile time, so that it is inlined into each
+// one; no list loaded from a file can do that.
+void BM_EventList8_Inlined(benchmark::State& state) {
+  Engine e;
+  auto* t = e.createObject("t")->addComponent<Target>();
+  std::vector<std::function<void()>> list;
+  for (int i = 0; i < 8; ++i) list.push_back([t] { t->Fire(); });
+  fireFunctions(state, list, *t);
+}
+BENCHMARK(BM_EventList8_Inlined);
 
 }  // namespace

@@ -22,6 +22,7 @@ ITEMS = {"BM_Update10k": 10000, "BM_EventList8": 8, "BM_LoadScene200": 200}
 PAIRS = [
     ("core_bench", "BM_Update10k", "BM_Update10k_Baseline", "(ours - baseline) per item <= 12"),
     ("core_bench", "BM_EventList8", "BM_EventList8_Baseline", "ratio <= 1.5"),
+    ("core_bench", "BM_EventList8", "BM_EventList8_Inlined", "for reference: methods known at compile time"),
     ("scene_bench", "BM_LoadScene200", "BM_LoadScene200_Baseline", "a true reload"),
     ("physics_bench", "BM_Raycast", "BM_Raycast_Baseline", "ratio <= 1.3"),
     ("physics_bench", "BM_RaycastAfterMove", "BM_RaycastAfterMove_Baseline", "ratio <= 1.3"),
@@ -102,7 +103,7 @@ def size_of(name):
 
 
 def main():
-    print(f"{'benchmark':42} {'instr/iter':>14} {'baseline':>14} {'ratio':>7} {'per item':>10}  goal")
+    print(f"{'benchmark':42} {'instr/iter':>14} {'baseline':>14} {'ratio':>7} {'per item':>10} {'over/item':>10}  goal")
     for binary, name, base, goal in PAIRS:
         if FILTER not in name:
             continue
@@ -110,12 +111,14 @@ def main():
         b = per_iteration(binary, base) if base else None
         ratio = f"{a / b:7.2f}" if a and b else "      -"
         item = f"{a / size_of(name):10.1f}" if a else "         -"
-        print(f"{name:42} {a or 0:14.0f} {b or 0:14.0f} {ratio} {item}  {goal}", flush=True)
+        # What our layer adds to each item, for goals that read as an overhead.
+        over = f"{(a - b) / size_of(name):10.1f}" if a and b else "         -"
+        print(f"{name:42} {a or 0:14.0f} {b or 0:14.0f} {ratio} {item} {over}  {goal}", flush=True)
     for cmd, goal in COMMANDS:
         if FILTER and FILTER not in " ".join(cmd):
             continue
         ir, _, _ = callgrind([os.path.join(BUILD, cmd[0])] + cmd[1:], False)
-        print(f"{' '.join(['tesslar'] + cmd[1:]):42} {ir:14d} {'':14} {'':7} {'':10}  {goal}", flush=True)
+        print(f"{' '.join(['tesslar'] + cmd[1:]):42} {ir:14d} {'':14} {'':7} {'':10} {'':10}  {goal}", flush=True)
     frames = {}
     with tempfile.TemporaryDirectory() as tmp:
         for label, cmd, short, long, goal in FRAMES:
@@ -130,7 +133,7 @@ def main():
             frames[label] = frame
             plain = frames.get(FRAMES[0][0])
             over = f"{frame - plain:+14.0f}" if plain is not None and label != FRAMES[0][0] else f"{'':14}"
-            print(f"{label:42} {frame:14.0f} {over} {'':7} {'':10}  {goal}", flush=True)
+            print(f"{label:42} {frame:14.0f} {over} {'':7} {'':10} {'':10}  {goal}", flush=True)
 
 
 if __name__ == "__main__":

@@ -206,7 +206,7 @@ void Engine::addToLists(Component& c) {
 void Engine::removeFromLists(Component& c) {
   for (int l = 0; l < 3; ++l) {
     if (c.listSlot_[l] < 0) continue;
-    lists_[l][static_cast<size_t>(c.listSlot_[l])] = nullptr;
+    lists_[l][static_cast<size_t>(c.listSlot_[l])] = &listHole_;
     c.listSlot_[l] = -1;
     ++holes_[l];
   }
@@ -221,7 +221,7 @@ void Engine::compactList(List list) {
   auto& v = lists_[list];
   size_t w = 0;
   for (size_t r = 0; r < v.size(); ++r) {
-    if (!v[r]) continue;
+    if (v[r] == &listHole_) continue;
     v[r]->listSlot_[list] = static_cast<int32_t>(w);
     v[w++] = v[r];
   }
@@ -237,7 +237,7 @@ void Engine::runList() {
   const size_t n = v.size();
   for (size_t i = 0; i < n; ++i) {
     Component* c = v[i];
-    if (!c || !c->started_) continue;
+    if (!c->started_) continue;
     if constexpr (L == kUpdate) c->Update();
     else if constexpr (L == kLate) c->LateUpdate();
     else c->FixedUpdate();

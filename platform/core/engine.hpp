@@ -228,6 +228,8 @@ class Engine {
   std::vector<std::unique_ptr<GameObject>> objects_;  // creation order; holes until compacted
   std::vector<std::unique_ptr<GameObject>> templates_;
   size_t objectHoles_ = 0, templateHoles_ = 0;
+  // Holes in the lists point here: never started, so a pass skips them with the check it makes anyway.
+  Component listHole_;
   std::vector<Component*> lists_[3];
   bool iterating_[3] = {false, false, false};
   size_t holes_[3] = {0, 0, 0};

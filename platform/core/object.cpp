@@ -17,6 +17,8 @@ void ObjectTable::release(ObjectId id) {
   // Skip 0 so that a wrapped generation never reads as "no object".
   generations_[id.index] = generations_[id.index] == UINT32_MAX ? 1 : generations_[id.index] + 1;
   free_.push_back(id.index);
+  ++releases_;
+  for (ReleaseWatch* w = watches_; w; w = w->outer) w->end = nullptr;
 }
 
 size_t ObjectTable::liveCount() { return generations_.size() - free_.size(); }

@@ -32,6 +32,15 @@ struct ObjectId {
   explicit operator bool() const { return generation != 0; }
 };
 
+// Set up by a loop that keeps plain pointers to objects across the calls it makes: any object's
+// death clears `end`, so that the loop stops at its next step and checks again.
+struct ReleaseWatch {
+  const void* end = nullptr;
+  const void* owner = nullptr;  // what the loop walks, for the owner's own changes
+  bool ownerGone = false;       // the owner itself was destroyed by a call
+  ReleaseWatch* outer = nullptr;
+};
+
 // Process-wide slot table: a slot's generation moves on when its object dies, so stale ids miss.
 class ObjectTable {
  public:
@@ -41,10 +50,21 @@ class ObjectTable {
     return id.generation != 0 && id.index < generations_.size() && generations_[id.index] == id.generation;
   }
   static size_t liveCount();
+  // Moves on with every death: pointers checked at one count are all still good at the same count.
+  static uint64_t releases() { return releases_; }
+  // Watches nest (a call inside a watched loop runs another one); they are removed in reverse order.
+  static void watch(ReleaseWatch& w) {
+    w.outer = watches_;
+    watches_ = &w;
+  }
+  static void unwatch(ReleaseWatch& w) { watches_ = w.outer; }
+  static ReleaseWatch* watches() { return watches_; }
 
  private:
   static inline std::vector<uint32_t> generations_;
   static inline std::vector<uint32_t> free_;
+  static inline uint64_t releases_ = 0;
+  static inline thread_local ReleaseWatch* watches_ = nullptr;
 };
 
 // Base of scene objects, transforms and components. Copies get a new identity.

@@ -59,6 +59,10 @@ struct MethodInfo {
   // Reads or writes the preference store: an event list with such a call runs as one store
   // transaction, so a read, a change and a write back are not split by another process.
   bool usesStore = false;
+  // The same call as a plain function that reads the member function back from `member`, for
+  // event lists, which call it far more often than anything else; nullptr where only `invoke` works.
+  void (*direct)(Reflected&, const CallArg&, const MethodInfo&) = nullptr;
+  alignas(void*) unsigned char member[2 * sizeof(void*)] = {};
 };
 
 // Object ids of a copied tree mapped to their copies.

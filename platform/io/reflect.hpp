@@ -6,6 +6,7 @@
 //       .field("delayTime", &G_AddOnEnable::delayTime).header("HINT: ...").range(0, 60)
 //       .field("targetEvents", &G_AddOnEnable::targetEvents)
 //       .method("OnTriggerEvents", &G_AddOnEnable::OnTriggerEvents);
+#include <cstring>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -469,6 +470,15 @@ const FieldCodec* layerMaskCodec();
 const FieldCodec* layerCodec();
 std::string defaultJson(const FieldInfo& f, Reflected& sample);
 void checkType(const TypeInfo& info);
+// An event-list argument as a method's parameter type.
+template <class A>
+A callArgAs(const CallArg& a) {
+  if constexpr (std::is_same_v<A, bool>) return a.asBool();
+  else if constexpr (std::is_same_v<A, int32_t>) return a.asInt();
+  else if constexpr (std::is_same_v<A, float>) return a.asFloat();
+  else if constexpr (std::is_same_v<A, std::string>) return a.asString();
+  else return a.asVector3();
+}
 }  // namespace detail
 
 // Registers a type's fields and methods; each option after field() applies to that field.
@@ -584,32 +594,38 @@ class TypeBuilder {
   }
   template <class Owner>
   TypeBuilder& method(std::string name, void (Owner::*m)()) {
-    return addMethod(std::move(name), ArgKind::None, [m](Reflected& r, const CallArg&) { (static_cast<T&>(r).*m)(); });
+    return addMethod(std::move(name), ArgKind::None, [m](Reflected& r, const CallArg&) { (static_cast<T&>(r).*m)(); })
+        .direct(m);
   }
   template <class Owner>
   TypeBuilder& method(std::string name, void (Owner::*m)(bool)) {
     return addMethod(std::move(name), ArgKind::Bool,
-                     [m](Reflected& r, const CallArg& a) { (static_cast<T&>(r).*m)(a.asBool()); });
+                     [m](Reflected& r, const CallArg& a) { (static_cast<T&>(r).*m)(a.asBool()); })
+        .direct(m);
   }
   template <class Owner>
   TypeBuilder& method(std::string name, void (Owner::*m)(int32_t)) {
     return addMethod(std::move(name), ArgKind::Int,
-                     [m](Reflected& r, const CallArg& a) { (static_cast<T&>(r).*m)(a.asInt()); });
+                     [m](Reflected& r, const CallArg& a) { (static_cast<T&>(r).*m)(a.asInt()); })
+        .direct(m);
   }
   template <class Owner>
   TypeBuilder& method(std::string name, void (Owner::*m)(float)) {
     return addMethod(std::move(name), ArgKind::Float,
-                     [m](Reflected& r, const CallArg& a) { (static_cast<T&>(r).*m)(a.asFloat()); });
+                     [m](Reflected& r, const CallArg& a) { (static_cast<T&>(r).*m)(a.asFloat()); })
+        .direct(m);
   }
   template <class Owner>
   TypeBuilder& method(std::string name, void (Owner::*m)(const std::string&)) {
     return addMethod(std::move(name), ArgKind::String,
-                     [m](Reflected& r, const CallArg& a) { (static_cast<T&>(r).*m)(a.asString()); });
+                     [m](Reflected& r, const CallArg& a) { (static_cast<T&>(r).*m)(a.asString()); })
+        .direct(m);
   }
   template <class Owner>
   TypeBuilder& method(std::string name, void (Owner::*m)(Vector3)) {
     return addMethod(std::move(name), ArgKind::Vector3,
-                     [m](Reflected& r, const CallArg& a) { (static_cast<T&>(r).*m)(a.asVector3()); });
+                     [m](Reflected& r, const CallArg& a) { (static_cast<T&>(r).*m)(a.asVector3()); })
+        .direct(m);
   }
   // One object argument: a scene object, a component or an asset, converted to what the method takes.
   template <class Owner, class P>
@@ -648,6 +664,22 @@ class TypeBuilder {
     for (auto& m : info_.methods)
       if (m.name == name) throw RegistryError(info_.name + "." + name + ": method registered twice");
     info_.methods.push_back({std::move(name), kind, std::move(fn)});
+    return *this;
+  }
+  // The method registered last, callable without std::function; the argument converts as in `invoke`.
+  template <class Owner, class... A>
+  TypeBuilder& direct(void (Owner::*m)(A...)) {
+    using M = void (Owner::*)(A...);
+    MethodInfo& info = info_.methods.back();
+    if constexpr (sizeof(M) <= sizeof(info.member)) {
+      std::memcpy(info.member, &m, sizeof m);
+      info.direct = [](Reflected& r, const CallArg& a, const MethodInfo& self) {
+        M f;
+        std::memcpy(&f, self.member, sizeof f);
+        (void)a;
+        (static_cast<T&>(r).*f)(detail::callArgAs<std::decay_t<A>>(a)...);
+      };
+    }
     return *this;
   }
   void finish() {
