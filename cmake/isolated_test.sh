@@ -1,6 +1,7 @@
 #!/bin/sh
 # Runs a test with a home of its own: HOME and the XDG folders point into a folder made fresh and
-# empty for it, so that no test reads or writes the user's store, analytics or settings.
+# empty for it, so that no test reads or writes the user's store, analytics or settings; TMPDIR too,
+# so that a case and the shuffled run of its binary never share a scratch file.
 #   isolated_test.sh DIR COMMAND [ARGUMENT...]
 # A GoogleTest case (--gtest_filter=NAME among the arguments) gets DIR/NAME, anything else DIR/run.
 set -eu
@@ -14,6 +15,6 @@ for arg do
 done
 dir=$dir/$name
 rm -rf "$dir"
-mkdir -p "$dir/home" "$dir/data" "$dir/config" "$dir/cache" "$dir/state"
+mkdir -p "$dir/home" "$dir/data" "$dir/config" "$dir/cache" "$dir/state" "$dir/tmp"
 HOME=$dir/home XDG_DATA_HOME=$dir/data XDG_CONFIG_HOME=$dir/config XDG_CACHE_HOME=$dir/cache \
-  XDG_STATE_HOME=$dir/state exec "$@"
+  XDG_STATE_HOME=$dir/state TMPDIR=$dir/tmp exec "$@"
