@@ -23,6 +23,7 @@ bool isIdentifier(std::string_view s) {
 
 std::vector<std::pair<std::string, int32_t>> parseEnumText(std::string_view text) {
   std::vector<std::pair<std::string, int32_t>> out;
+  out.reserve(static_cast<std::size_t>(countEnumMembers(text)));
   int64_t next = 0;
   while (!text.empty()) {
     size_t comma = text.find(',');

@@ -14,6 +14,8 @@ namespace tesslar::json {
 namespace {
 
 constexpr std::size_t kIndexFrom = 16;  // objects this large get a hash index for duplicate checks
+constexpr std::size_t kArrayRoom = 4;
+constexpr std::size_t kObjectRoom = 8;
 
 bool isJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool isWordChar(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'; }
@@ -142,35 +144,52 @@ class Builder {
     std::size_t i = bomLength(text_);
     std::vector<char> open;  // the closing bracket of each open container
     std::string scratch;
+    // Newlines only come in whitespace here and every byte is ASCII, so a token's column is its
+    // distance from the line's start: the handlers take positions from here, not from a cursor.
+    fast_ = true;
+    fastLineStart_ = i;
     auto skip = [&] {
-      while (i < n && isJsonSpace(text_[i])) ++i;
+      for (; i < n && isJsonSpace(text_[i]); ++i) {
+        if (text_[i] == '\n') {
+          ++fastLine_;
+          fastLineStart_ = i + 1;
+        }
+      }
+      fastStart_ = i;
     };
     auto readString = [&]() -> bool {
       scratch.clear();
-      for (++i; i < n; ++i) {
+      ++i;
+      for (;;) {
+        const std::size_t run = i;
+        while (i < n) {
+          auto c = static_cast<unsigned char>(text_[i]);
+          if (c == '"' || c == '\\' || c < 0x20 || c > 0x7F) break;
+          ++i;
+        }
+        scratch.append(text_.data() + run, i - run);
+        if (i >= n) return false;
         char c = text_[i];
         if (c == '"') {
           consumed_ = ++i;
           return true;
         }
-        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7F) return false;
-        if (c == '\\') {
-          if (++i >= n) return false;
-          switch (text_[i]) {
-            case '"': c = '"'; break;
-            case '\\': c = '\\'; break;
-            case '/': c = '/'; break;
-            case 'b': c = '\b'; break;
-            case 'f': c = '\f'; break;
-            case 'n': c = '\n'; break;
-            case 'r': c = '\r'; break;
-            case 't': c = '\t'; break;
-            default: return false;
-          }
+        if (c != '\\') return false;
+        if (++i >= n) return false;
+        switch (text_[i]) {
+          case '"': c = '"'; break;
+          case '\\': c = '\\'; break;
+          case '/': c = '/'; break;
+          case 'b': c = '\b'; break;
+          case 'f': c = '\f'; break;
+          case 'n': c = '\n'; break;
+          case 'r': c = '\r'; break;
+          case 't': c = '\t'; break;
+          default: return false;
         }
         scratch += c;
+        ++i;
       }
-      return false;
     };
     auto isDigit = [&](std::size_t at) { return at < n && text_[at] >= '0' && text_[at] <= '9'; };
     auto readNumber = [&]() -> bool {
@@ -211,8 +230,7 @@ class Builder {
       auto [end, ec] = std::from_chars(first, last, v);
       if (ec != std::errc() || end != last || !std::isfinite(v) || (v == 0 && !onlyZeroDigits(first, last)))
         return false;
-      std::string raw(first, last);
-      return number_float(v, raw);
+      return numberFloat(v, std::string_view(first, static_cast<std::size_t>(last - first)));
     };
     auto literal = [&](std::string_view word) {
       if (text_.substr(i, word.size()) != word) return false;
@@ -301,7 +319,7 @@ class Builder {
   }
   bool number_integer(int64_t v) {
     std::size_t start = tokenStart();
-    Node n(Kind::Integer, cursor_.at(start));
+    Node n(Kind::Integer, positionAt(start));
     n.int_ = v;
     n.double_ = static_cast<double>(v);
     // The text is the sign and the digits of the value: JSON has no "+" and no leading zeros.
@@ -311,7 +329,7 @@ class Builder {
   }
   bool number_unsigned(uint64_t v) {
     std::size_t start = tokenStart();
-    Node n(Kind::Integer, cursor_.at(start));
+    Node n(Kind::Integer, positionAt(start));
     std::size_t end = start + digitCount(v);
     n.double_ = static_cast<double>(v);
     if (v <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {
@@ -323,16 +341,17 @@ class Builder {
     }
     return scalar(std::move(n), end);
   }
-  bool number_float(double v, const std::string& raw) {
+  bool number_float(double v, const std::string& raw) { return numberFloat(v, raw); }
+  bool numberFloat(double v, std::string_view raw) {
     std::size_t start = tokenStart();
-    Node n(Kind::Float, cursor_.at(start));
+    Node n(Kind::Float, positionAt(start));
     n.double_ = v;
     if (raw.find_first_of(".eE") == std::string::npos) {
       // Digits only, yet too large for 64 bits: an integer out of range, not a float.
       n.kind_ = Kind::Integer;
       n.outOfRange_ = true;
       n.int_ = v < 0 ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
-      n.heap_ = raw;
+      n.heap_ = std::string(raw);
     }
     return scalar(std::move(n), start + raw.size());  // raw holds every character of the number
   }
@@ -349,7 +368,7 @@ class Builder {
   bool end_array() { return close(); }
 
   bool key(std::string& k) {
-    Position at = cursor_.at(tokenStart());
+    Position at = positionAt(tokenStart());
     lastEnd_ = consumed_;
     Frame& f = stack_.back();
     const auto& members = std::get<std::vector<Member>>(f.node->heap_);
@@ -393,6 +412,7 @@ class Builder {
 
   // First byte of the token the lexer has just read: past whitespace and one separator.
   std::size_t tokenStart() {
+    if (fast_) return fastStart_;
     std::size_t i = lastEnd_;
     while (i < text_.size() && isJsonSpace(text_[i])) ++i;
     separator_ = std::string_view::npos;
@@ -402,7 +422,11 @@ class Builder {
     }
     return i;
   }
-  Position valueStart() { return cursor_.at(tokenStart()); }
+  Position valueStart() { return positionAt(tokenStart()); }
+  Position positionAt(std::size_t offset) {
+    if (fast_) return {fastLine_, static_cast<uint32_t>(offset - fastLineStart_ + 1)};
+    return cursor_.at(offset);
+  }
 
   // (The lexer reads one byte past a number, unless the number ends the text; so a number's end
   // comes from its own text, not from how far the lexer has read.)
@@ -434,10 +458,12 @@ class Builder {
     }
     if (!countValue(at)) return false;
     Node n(kind, at);
+    // Most containers in these files are small (a vector, a component): starting with room for a
+    // few spares the moves and allocations of growing from one.
     if (kind == Kind::Array) {
-      n.heap_ = std::vector<Node>();
+      n.heap_.emplace<std::vector<Node>>().reserve(kArrayRoom);
     } else {
-      n.heap_ = std::vector<Member>();
+      n.heap_.emplace<std::vector<Member>>().reserve(kObjectRoom);
     }
     Frame f;
     f.node = add(std::move(n));
@@ -664,6 +690,11 @@ class Builder {
   std::size_t lastEnd_ = 0;
   std::size_t separator_ = std::string_view::npos;
   std::size_t values_ = 0;
+  // Set while runFast reads: the start of the token being read and where its line begins.
+  bool fast_ = false;
+  std::size_t fastStart_ = 0;
+  std::size_t fastLineStart_ = 0;
+  uint32_t fastLine_ = 1;
   std::vector<Frame> stack_;
   std::unique_ptr<Node> root_;
   Document doc_;

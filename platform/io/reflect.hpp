@@ -494,7 +494,9 @@ class TypeBuilder {
   template <class F, class Owner>
   TypeBuilder& field(std::string name, F Owner::*member) {
     static_assert(std::is_base_of_v<Owner, T>);
-    FieldInfo f;
+    // Built in place: a FieldInfo is large, and moving it on each growth showed at start-up.
+    if (info_.fields.capacity() == 0) info_.fields.reserve(8);
+    FieldInfo& f = info_.fields.emplace_back();
     f.name = std::move(name);
     using E = typename detail::ElementOf<F>::type;
     f.kind = FieldTraits<F>::kind;
@@ -520,7 +522,6 @@ class TypeBuilder {
     f.access = [member](Reflected& r) -> void* { return &(static_cast<T&>(r).*member); };
     f.codec = detail::codecFor<F>();
     f.remap = detail::remapFor<F>();
-    info_.fields.push_back(std::move(f));
     return *this;
   }
   // A component reference field names the component type it expects.
