@@ -7,11 +7,13 @@
 namespace tesslar::detail {
 
 namespace {
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+// Every table is trimmed at start-up: a plain loop, not find_first_not_of's set search.
 std::string_view trim(std::string_view s) {
-  size_t b = s.find_first_not_of(" \t\n\r");
-  if (b == std::string_view::npos) return {};
-  size_t e = s.find_last_not_of(" \t\n\r");
-  return s.substr(b, e - b + 1);
+  size_t b = 0, e = s.size();
+  while (b < e && isBlank(s[b])) ++b;
+  while (e > b && isBlank(s[e - 1])) --e;
+  return s.substr(b, e - b);
 }
 bool isIdentifier(std::string_view s) {
   if (s.empty() || (s[0] >= '0' && s[0] <= '9')) return false;

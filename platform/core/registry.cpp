@@ -105,12 +105,15 @@ const MethodInfo* TypeInfo::method(std::string_view methodName) const {
 }
 
 std::vector<const FieldInfo*> TypeInfo::allFields() const {
-  std::vector<const FieldInfo*> out;
-  std::vector<const TypeInfo*> chain;
-  for (const TypeInfo* t = this; t; t = t->base) chain.push_back(t);
-  // Base fields first, as an inspector lists them.
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-    for (auto& f : (*it)->fields) out.push_back(&f);
+  std::size_t count = 0;
+  for (const TypeInfo* t = this; t; t = t->base) count += t->fields.size();
+  std::vector<const FieldInfo*> out(count);
+  // Base fields first, as an inspector lists them: each type fills the slots before its heir's.
+  std::size_t end = count;
+  for (const TypeInfo* t = this; t; t = t->base) {
+    end -= t->fields.size();
+    for (std::size_t i = 0; i < t->fields.size(); ++i) out[end + i] = &t->fields[i];
+  }
   return out;
 }
 

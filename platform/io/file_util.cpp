@@ -1,6 +1,8 @@
 #include "platform/io/file_util.hpp"
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
@@ -30,6 +32,16 @@ std::string lowerFirst(std::string s) {
 namespace fs = std::filesystem;
 
 std::optional<fs::path> resolveInside(const fs::path& root, std::string_view relative, std::string* why) {
+  return InsideResolver(root).resolve(relative, why);
+}
+
+InsideResolver::InsideResolver(const fs::path& root) {
+  std::error_code ec;
+  fs::path canon = fs::weakly_canonical(root, ec);
+  if (!ec) canonRoot_ = std::move(canon);
+}
+
+std::optional<fs::path> InsideResolver::resolve(std::string_view relative, std::string* why) const {
   auto refuse = [&](std::string msg) -> std::optional<fs::path> {
     if (why) *why = std::move(msg);
     return std::nullopt;
@@ -44,11 +56,24 @@ std::optional<fs::path> resolveInside(const fs::path& root, std::string_view rel
   fs::path normal = p.lexically_normal();
   if (!normal.empty() && *normal.begin() == "..")
     return refuse("the path \"" + rel + "\" leaves the project directory");
+  if (!canonRoot_) return refuse("the project directory cannot be read");
+  const fs::path& canonRoot = *canonRoot_;
+  const std::string joined = (canonRoot / normal).string();
+  // A path that exists all the way resolves in one realpath: cheaper than weakly_canonical's walk
+  // over the parts, and the same answer (a trailing slash takes the walk, which keeps it).
+  if (!joined.empty() && joined.back() != '/') {
+    if (char* real = ::realpath(joined.c_str(), nullptr)) {
+      std::string resolved(real);
+      std::free(real);
+      const std::string& base = canonRoot.native();
+      const bool inside = resolved == base || (resolved.starts_with(base) && (base.back() == '/' || resolved[base.size()] == '/'));
+      if (!inside) return refuse("the path \"" + rel + "\" leads out of the project directory (through a link)");
+      return fs::path(std::move(resolved));
+    }
+  }
   std::error_code ec;
-  fs::path canonRoot = fs::weakly_canonical(root, ec);
-  if (ec) return refuse("the project directory cannot be read");
   // Then through links: every existing part of the path must resolve inside the project.
-  fs::path full = fs::weakly_canonical(canonRoot / normal, ec);
+  fs::path full = fs::weakly_canonical(joined, ec);
   if (ec) return refuse("the path \"" + rel + "\" cannot be read (" + lowerFirst(ec.message()) + ")");
   auto r = full.lexically_relative(canonRoot);
   if (r.empty() || *r.begin() == "..")

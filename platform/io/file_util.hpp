@@ -12,6 +12,16 @@ namespace tesslar {
 std::optional<std::filesystem::path> resolveInside(const std::filesystem::path& root, std::string_view relative,
                                                    std::string* why = nullptr);
 
+// resolveInside for many paths under one root, which is made canonical once.
+class InsideResolver {
+ public:
+  explicit InsideResolver(const std::filesystem::path& root);
+  std::optional<std::filesystem::path> resolve(std::string_view relative, std::string* why = nullptr) const;
+
+ private:
+  std::optional<std::filesystem::path> canonRoot_;  // none when the root cannot be read
+};
+
 // Writes `bytes` as the whole content of `file`, the one way the command writes files. A regular
 // file (or a new one) is written to FILE.tmp beside it, created exclusively and never through a
 // link, flushed to disk and renamed over the target, so a failed write leaves the old file whole; a

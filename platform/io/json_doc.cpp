@@ -1,5 +1,6 @@
 #include "platform/io/json_doc.hpp"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -16,6 +17,14 @@ namespace {
 constexpr std::size_t kIndexFrom = 16;  // objects this large get a hash index for duplicate checks
 constexpr std::size_t kArrayRoom = 4;
 constexpr std::size_t kObjectRoom = 8;
+
+// The bytes that end a run of plain string characters: the quote, a backslash, and what the fast
+// reader leaves to nlohmann (control characters, bytes above 0x7F).
+constexpr auto kEndsRun = [] {
+  std::array<bool, 256> t{};
+  for (int c = 0; c < 256; ++c) t[static_cast<std::size_t>(c)] = c == '"' || c == '\\' || c < 0x20 || c > 0x7F;
+  return t;
+}();
 
 bool isJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool isWordChar(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'; }
@@ -162,11 +171,7 @@ class Builder {
       ++i;
       for (;;) {
         const std::size_t run = i;
-        while (i < n) {
-          auto c = static_cast<unsigned char>(text_[i]);
-          if (c == '"' || c == '\\' || c < 0x20 || c > 0x7F) break;
-          ++i;
-        }
+        while (i < n && !kEndsRun[static_cast<unsigned char>(text_[i])]) ++i;
         scratch.append(text_.data() + run, i - run);
         if (i >= n) return false;
         char c = text_[i];
@@ -374,8 +379,9 @@ class Builder {
     const auto& members = std::get<std::vector<Member>>(f.node->heap_);
     const Member* first = nullptr;
     if (f.index) {
-      auto it = f.index->find(k);
-      if (it != f.index->end()) first = &members[it->second];
+      // Entered here, before the value is read: one hash a key. A duplicate keeps the first.
+      auto [it, added] = f.index->try_emplace(k, static_cast<uint32_t>(members.size()));
+      if (!added) first = &members[it->second];
     } else {
       for (const Member& m : members) {
         if (m.key == k) {
@@ -442,7 +448,7 @@ class Builder {
     return false;
   }
 
-  bool scalar(Node n, std::size_t end) {
+  bool scalar(Node&& n, std::size_t end) {
     lastEnd_ = end;
     if (!countValue(n.position_)) return false;
     add(std::move(n));
@@ -479,7 +485,7 @@ class Builder {
 
   // An open container is always the last child of the one around it, and only the innermost one
   // grows, so the Node* in each frame stays valid while it is open.
-  Node* add(Node n) {
+  Node* add(Node&& n) {
     if (stack_.empty()) {
       root_ = std::make_unique<Node>(std::move(n));
       return root_.get();
@@ -492,12 +498,9 @@ class Builder {
     }
     auto& members = std::get<std::vector<Member>>(f.node->heap_);
     n.index_ = static_cast<uint32_t>(members.size());
-    members.push_back(Member{std::move(f.key), f.keyPosition, std::move(n)});
+    members.emplace_back(std::move(f.key), f.keyPosition, std::move(n));
     f.hasKey = false;
-    auto slot = static_cast<uint32_t>(members.size() - 1);
-    if (f.index) {
-      f.index->emplace(members.back().key, slot);
-    } else if (members.size() == kIndexFrom) {
+    if (!f.index && members.size() == kIndexFrom) {
       f.index = std::make_unique<std::unordered_map<std::string, uint32_t>>();
       for (uint32_t i = 0; i < members.size(); ++i) f.index->emplace(members[i].key, i);
     }

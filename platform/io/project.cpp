@@ -277,12 +277,13 @@ bool loadProject(const fs::path& dir, Project& project, AssetDatabase& assets, j
       project.settings.layerCollisionMatrix = matrix;
     }
   }
+  const InsideResolver inside(project.root);
   if (const json::Node* n = top.find("scenes"); n && r.getArray(*n)) {
     for (const json::Node& e : n->elements()) {
       auto s = r.getString(e);
       if (!s) continue;
       std::string whyNot;
-      auto p = project.resolve(*s, &whyNot);
+      auto p = inside.resolve(*s, &whyNot);
       if (!p) {
         r.error(e, whyNot);
         continue;
@@ -304,7 +305,7 @@ bool loadProject(const fs::path& dir, Project& project, AssetDatabase& assets, j
       auto s = r.getString(e);
       if (!s) continue;
       std::string whyNot;
-      auto p = project.resolve(*s, &whyNot);
+      auto p = inside.resolve(*s, &whyNot);
       if (!p) {
         r.error(e, whyNot);
         continue;

@@ -228,12 +228,19 @@ TEST_F(SceneFiles, EveryProblemOfAFileIsReportedAtOnce) {
 }
 
 TEST_F(SceneFiles, LinkOutOfTheProjectIsRefusedWithoutOpeningIt) {
-  fs::path outside = dir.parent_path() / ("tesslar-outside-" + std::to_string(::getpid()) + ".json");
-  std::ofstream(outside) << R"({"name": "Outside"})";
-  fs::create_symlink(outside, dir / "prefabs/link.prefab.json");
-  std::string problems = load(R"({"objects": [{"prefab": "prefabs/link.prefab.json"}]})");
-  EXPECT_NE(problems.find("leads out of the project directory"), std::string::npos) << problems;
-  fs::remove(outside);
+  // The second target's folder starts with the project folder's name: a prefix is not inside.
+  const fs::path twin = dir.string() + "-twin";
+  fs::create_directories(twin);
+  for (const fs::path& outside : {dir.parent_path() / ("tesslar-outside-" + std::to_string(::getpid()) + ".json"),
+                                  twin / "outside.json"}) {
+    std::ofstream(outside) << R"({"name": "Outside"})";
+    fs::remove(dir / "prefabs/link.prefab.json");
+    fs::create_symlink(outside, dir / "prefabs/link.prefab.json");
+    std::string problems = load(R"({"objects": [{"prefab": "prefabs/link.prefab.json"}]})");
+    EXPECT_NE(problems.find("leads out of the project directory"), std::string::npos) << outside << problems;
+    fs::remove(outside);
+  }
+  fs::remove_all(twin);
 }
 
 TEST_F(SceneFiles, PrefabInstancesKeepTheirInnerReferencesToThemselves) {
