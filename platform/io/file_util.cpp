@@ -117,18 +117,20 @@ bool readOpened(int fd, size_t maxBytes, std::string& out, std::string& why) {
   out.assign(static_cast<size_t>(st.st_size), '\0');
   size_t got = 0;
   // Read to the end, not to the size seen: a file that grows meanwhile is still capped.
+  char probe[4096];
   for (;;) {
-    if (got == out.size()) {
-      if (out.size() > maxBytes) return tooLarge();
-      out.resize(std::min(maxBytes + 1, std::max<size_t>(out.size() * 2, 4096)));
-    }
-    ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+    if (got > maxBytes) return tooLarge();
+    // Past the size seen the file usually ends: ask a small buffer first, so that finding the end
+    // does not zero and copy a larger string.
+    const bool probing = got == out.size();
+    ssize_t n = probing ? ::read(fd, probe, sizeof probe) : ::read(fd, out.data() + got, out.size() - got);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       why = std::string("the file could not be read: ") + std::strerror(errno);
       return false;
     }
     if (n == 0) break;
+    if (probing) out.append(probe, static_cast<size_t>(n));
     got += static_cast<size_t>(n);
   }
   if (got > maxBytes) return tooLarge();

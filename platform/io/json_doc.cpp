@@ -720,26 +720,28 @@ Node::Node(Kind kind, Position position) : kind_(kind), position_(position) {}
 
 Node::~Node() {
   if (!hasChildren(heap_)) return;
-  // Move every descendant with children of its own onto a list, so no destructor recurses.
-  std::vector<Node> pending;
-  auto takeChildren = [&pending](Node& n) {
+  // Every child list is moved out of its node onto a list before the node dies, so no destructor
+  // recurses; moving the lists, not the nodes, keeps it to three pointers each.
+  std::vector<std::vector<Node>> arrays;
+  std::vector<std::vector<Member>> objects;
+  auto takeChildren = [&](Node& n) {
     if (auto* e = std::get_if<std::vector<Node>>(&n.heap_)) {
-      for (Node& c : *e) {
-        if (hasChildren(c.heap_)) pending.push_back(std::move(c));
-      }
-      e->clear();
+      if (!e->empty()) arrays.push_back(std::move(*e));
     } else if (auto* m = std::get_if<std::vector<Member>>(&n.heap_)) {
-      for (Member& c : *m) {
-        if (hasChildren(c.value.heap_)) pending.push_back(std::move(c.value));
-      }
-      m->clear();
+      if (!m->empty()) objects.push_back(std::move(*m));
     }
   };
   takeChildren(*this);
-  while (!pending.empty()) {
-    Node n = std::move(pending.back());
-    pending.pop_back();
-    takeChildren(n);
+  while (!arrays.empty() || !objects.empty()) {
+    if (!arrays.empty()) {
+      std::vector<Node> children = std::move(arrays.back());
+      arrays.pop_back();
+      for (Node& c : children) takeChildren(c);
+    } else {
+      std::vector<Member> children = std::move(objects.back());
+      objects.pop_back();
+      for (Member& c : children) takeChildren(c.value);
+    }
   }
 }
 
