@@ -145,19 +145,22 @@ Registry& Registry::global() {
 }
 
 TypeInfo& Registry::addType(TypeInfo info, std::optional<std::type_index> cppType) {
-  if (byName_.count(info.name)) throw RegistryError("type registered twice: " + info.name);
+  // One search of the name, not a check and then an insert.
+  auto [slot, added] = byName_.try_emplace(info.name, nullptr);
+  if (!added) throw RegistryError("type registered twice: " + info.name);
   types_.push_back(std::make_unique<TypeInfo>(std::move(info)));
   TypeInfo* t = types_.back().get();
-  byName_.emplace(t->name, t);
+  slot->second = t;
   if (cppType) byCppType_.emplace(*cppType, t);  // the first name of a C++ type is its identity
   return *t;
 }
 
 EnumInfo& Registry::addEnum(EnumInfo info, std::optional<std::type_index> cppType) {
-  if (enumByName_.count(info.name)) throw RegistryError("enumeration registered twice: " + info.name);
+  auto [slot, added] = enumByName_.try_emplace(info.name, nullptr);
+  if (!added) throw RegistryError("enumeration registered twice: " + info.name);
   enums_.push_back(std::make_unique<EnumInfo>(std::move(info)));
   EnumInfo* e = enums_.back().get();
-  enumByName_.emplace(e->name, e);
+  slot->second = e;
   if (cppType) enumByCppType_.emplace(*cppType, e);
   return *e;
 }
