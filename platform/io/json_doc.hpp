@@ -117,7 +117,7 @@ class Node {
 struct Member {
   // Built where it is stored (a vector's emplace_back), which aggregate initialisation cannot be
   // in every compiler this builds with.
-  Member(std::string k, Position at, Node&& v) : key(std::move(k)), keyPosition(at), value(std::move(v)) {}
+  Member(std::string&& k, Position at, Node&& v) : key(std::move(k)), keyPosition(at), value(std::move(v)) {}
 
   std::string key;
   Position keyPosition;
