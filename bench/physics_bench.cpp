@@ -100,97 +100,81 @@ void BM_RaycastAfterMove(benchmark::State& state) {
 }
 BENCHMARK(BM_RaycastAfterMove);
 
-void BM_Raycast_Baseline(benchmark::State& state) {
+// The grid in raw Bullet: one box shape per object, as our colliders have, or one shared shape.
+struct RawGrid {
   btDefaultCollisionConfiguration config;
-  btCollisionDispatcher dispatcher(&config);
+  btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
-  btCollisionWorld world(&dispatcher, &broadphase, &config);
+  btCollisionWorld world{&dispatcher, &broadphase, &config};
   std::vector<std::unique_ptr<btBoxShape>> shapes;
   std::vector<std::unique_ptr<btCollisionObject>> objects;
-  for (int i = 0; i < kGrid; ++i)
-    for (int j = 0; j < kGrid; ++j)
-      for (int k = 0; k < kGrid; ++k) {
-        shapes.push_back(std::make_unique<btBoxShape>(btVector3(0.5f, 0.5f, 0.5f)));
-        auto o = std::make_unique<btCollisionObject>();
-        o->setCollisionShape(shapes.back().get());
-        Vector3 p = gridPoint(i, j, k);
-        o->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(p.x, p.y, p.z)));
-        world.addCollisionObject(o.get());
-        objects.push_back(std::move(o));
-      }
-  world.updateAabbs();
-  world.computeOverlappingPairs();
+
+  explicit RawGrid(bool shapePerObject) {
+    if (!shapePerObject) shapes.push_back(std::make_unique<btBoxShape>(btVector3(0.5f, 0.5f, 0.5f)));
+    for (int i = 0; i < kGrid; ++i)
+      for (int j = 0; j < kGrid; ++j)
+        for (int k = 0; k < kGrid; ++k) {
+          if (shapePerObject) shapes.push_back(std::make_unique<btBoxShape>(btVector3(0.5f, 0.5f, 0.5f)));
+          auto o = std::make_unique<btCollisionObject>();
+          o->setCollisionShape(shapes.back().get());
+          Vector3 p = gridPoint(i, j, k);
+          o->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(p.x, p.y, p.z)));
+          world.addCollisionObject(o.get());
+          objects.push_back(std::move(o));
+        }
+    world.updateAabbs();
+    world.computeOverlappingPairs();
+  }
+  ~RawGrid() {
+    for (auto& o : objects) world.removeCollisionObject(o.get());
+  }
+
+  // The nearest hit's fraction along the ray, or 1 for none.
+  btScalar cast(const Ray& ray) {
+    Vector3 end = ray.getPoint(kRayLength);
+    btVector3 from(ray.origin.x, ray.origin.y, ray.origin.z), to(end.x, end.y, end.z);
+    btCollisionWorld::ClosestRayResultCallback cb(from, to);
+    world.rayTest(from, to, cb);
+    return cb.hasHit() ? cb.m_closestHitFraction : btScalar(1);
+  }
+};
+
+void BM_Raycast_Baseline(benchmark::State& state) {
+  RawGrid grid(true);
   const std::vector<Ray> rays = testRays();
   size_t r = 0;
   int hits = 0;
-  auto cast = [&](const Ray& ray) {
-    Vector3 end = ray.getPoint(kRayLength);
-    btVector3 from(ray.origin.x, ray.origin.y, ray.origin.z), to(end.x, end.y, end.z);
-    btCollisionWorld::ClosestRayResultCallback cb(from, to);
-    world.rayTest(from, to, cb);
-    return cb.hasHit();
-  };
-  cast(rays[0]);
+  grid.cast(rays[0]);
   bench::Measured m(state);
   for (auto _ : state) {
-    const Ray& ray = rays[r];
-    Vector3 end = ray.getPoint(kRayLength);
-    btVector3 from(ray.origin.x, ray.origin.y, ray.origin.z), to(end.x, end.y, end.z);
-    btCollisionWorld::ClosestRayResultCallback cb(from, to);
-    world.rayTest(from, to, cb);
-    hits += cb.hasHit();
-    benchmark::DoNotOptimize(cb.m_closestHitFraction);
+    btScalar fraction = grid.cast(rays[r]);
+    hits += fraction < 1;
+    benchmark::DoNotOptimize(fraction);
     r = (r + 1) % rays.size();
   }
   state.counters["hit rate"] = benchmark::Counter(hits, benchmark::Counter::kAvgIterations);
-  for (auto& o : objects) world.removeCollisionObject(o.get());
 }
 BENCHMARK(BM_Raycast_Baseline);
 
 // Raw Bullet moving the same one object between casts: its transform and its bounding box.
 void BM_RaycastAfterMove_Baseline(benchmark::State& state) {
-  btDefaultCollisionConfiguration config;
-  btCollisionDispatcher dispatcher(&config);
-  btDbvtBroadphase broadphase;
-  btCollisionWorld world(&dispatcher, &broadphase, &config);
-  btBoxShape shape(btVector3(0.5f, 0.5f, 0.5f));
-  std::vector<std::unique_ptr<btCollisionObject>> objects;
-  for (int i = 0; i < kGrid; ++i)
-    for (int j = 0; j < kGrid; ++j)
-      for (int k = 0; k < kGrid; ++k) {
-        auto o = std::make_unique<btCollisionObject>();
-        o->setCollisionShape(&shape);
-        Vector3 p = gridPoint(i, j, k);
-        o->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(p.x, p.y, p.z)));
-        world.addCollisionObject(o.get());
-        objects.push_back(std::move(o));
-      }
-  world.updateAabbs();
-  world.computeOverlappingPairs();
-  btCollisionObject* moving = objects.back().get();
+  RawGrid grid(false);
+  btCollisionObject* moving = grid.objects.back().get();
   const btVector3 home = moving->getWorldTransform().getOrigin();
   const std::vector<Ray> rays = testRays();
   size_t r = 0;
   int hits = 0;
   bool flip = false;
-  auto cast = [&](const Ray& ray) {
-    Vector3 end = ray.getPoint(kRayLength);
-    btVector3 from(ray.origin.x, ray.origin.y, ray.origin.z), to(end.x, end.y, end.z);
-    btCollisionWorld::ClosestRayResultCallback cb(from, to);
-    world.rayTest(from, to, cb);
-    return cb.hasHit();
-  };
-  cast(rays[0]);
+  grid.cast(rays[0]);
   bench::Measured m(state);
   for (auto _ : state) {
     moving->getWorldTransform().setOrigin(flip ? home : home + btVector3(0.25f, 0, 0));
-    world.updateSingleAabb(moving);
+    grid.world.updateSingleAabb(moving);
     flip = !flip;
-    hits += cast(rays[r]);
+    hits += grid.cast(rays[r]) < 1;
     r = (r + 1) % rays.size();
   }
   state.counters["hit rate"] = benchmark::Counter(hits, benchmark::Counter::kAvgIterations);
-  for (auto& o : objects) world.removeCollisionObject(o.get());
 }
 BENCHMARK(BM_RaycastAfterMove_Baseline);
 
