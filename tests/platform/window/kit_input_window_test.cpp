@@ -25,6 +25,7 @@
 #include "platform/camera/camera.hpp"
 #include "platform/io/project.hpp"
 #include "platform/window/window.hpp"
+#include "tests/platform/window/pointer_events.hpp"
 #include "tests/platform/window/virtual_display.hpp"
 
 namespace tesslar {
@@ -33,39 +34,8 @@ namespace {
 namespace fs = std::filesystem;
 using OJ = nlohmann::json;
 
-enum class Press { Down, Move, Up };
-
-// The event a mouse (left button) or one finger of a touch screen makes at a logical screen point.
-void push(GameWindow& w, Press what, Vector2 screen, bool touch) {
-  const Vector2 at = w.toWindow(screen);
-  SDL_Event e{};
-  if (touch) {
-    int ww = 1, wh = 1;
-    SDL_GetWindowSize(SDL_GetWindowFromID(w.windowId()), &ww, &wh);
-    e.type = what == Press::Down ? SDL_FINGERDOWN : what == Press::Move ? SDL_FINGERMOTION : SDL_FINGERUP;
-    e.tfinger.touchId = 1;
-    e.tfinger.fingerId = 42;  // the window maps it to touch 0, the one that drives the pointer
-    e.tfinger.x = at.x / static_cast<float>(ww);
-    e.tfinger.y = at.y / static_cast<float>(wh);
-    e.tfinger.pressure = 1;
-    e.tfinger.windowID = w.windowId();
-  } else if (what == Press::Move) {
-    e.type = SDL_MOUSEMOTION;
-    e.motion.windowID = w.windowId();
-    e.motion.state = SDL_BUTTON_LMASK;
-    e.motion.x = static_cast<Sint32>(std::lround(at.x));
-    e.motion.y = static_cast<Sint32>(std::lround(at.y));
-  } else {
-    e.type = what == Press::Down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-    e.button.windowID = w.windowId();
-    e.button.button = SDL_BUTTON_LEFT;
-    e.button.state = what == Press::Down ? SDL_PRESSED : SDL_RELEASED;
-    e.button.clicks = 1;
-    e.button.x = static_cast<Sint32>(std::lround(at.x));
-    e.button.y = static_cast<Sint32>(std::lround(at.y));
-  }
-  SDL_PushEvent(&e);
-}
+// At a screen point; the window maps finger 42 to touch 0, the one that drives the pointer.
+void push(GameWindow& w, Press what, Vector2 screen, bool touch) { pushPointer(w, what, w.toWindow(screen), touch, 42); }
 
 // A gesture: at each listed frame one press, move or release at a screen point, or one taken from
 // a world point through the main camera.

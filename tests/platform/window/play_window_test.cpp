@@ -24,6 +24,7 @@
 #include "platform/io/project.hpp"
 #include "platform/window/inspector.hpp"
 #include "platform/window/window.hpp"
+#include "tests/platform/window/pointer_events.hpp"
 #include "tests/platform/window/virtual_display.hpp"
 
 namespace tesslar {
@@ -66,37 +67,7 @@ class PlayWindow : public ::testing::Test {
   std::ostringstream out, err;
 };
 
-// A press, a move or a release, as the mouse or as one finger of a touch screen makes it.
-enum class Press { Down, Move, Up };
-void push(GameWindow& w, Press what, Vector2 windowPoint, bool touch) {
-  SDL_Event e{};
-  if (touch) {
-    int ww = 1, wh = 1;
-    SDL_GetWindowSize(SDL_GetWindowFromID(w.windowId()), &ww, &wh);
-    e.type = what == Press::Down ? SDL_FINGERDOWN : what == Press::Move ? SDL_FINGERMOTION : SDL_FINGERUP;
-    e.tfinger.touchId = 1;
-    e.tfinger.fingerId = 77;
-    e.tfinger.x = windowPoint.x / static_cast<float>(ww);
-    e.tfinger.y = windowPoint.y / static_cast<float>(wh);
-    e.tfinger.pressure = 1;
-    e.tfinger.windowID = w.windowId();
-  } else if (what == Press::Move) {
-    e.type = SDL_MOUSEMOTION;
-    e.motion.windowID = w.windowId();
-    e.motion.state = SDL_BUTTON_LMASK;
-    e.motion.x = static_cast<Sint32>(windowPoint.x);
-    e.motion.y = static_cast<Sint32>(windowPoint.y);
-  } else {
-    e.type = what == Press::Down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-    e.button.windowID = w.windowId();
-    e.button.button = SDL_BUTTON_LEFT;
-    e.button.state = what == Press::Down ? SDL_PRESSED : SDL_RELEASED;
-    e.button.clicks = 1;
-    e.button.x = static_cast<Sint32>(windowPoint.x);
-    e.button.y = static_cast<Sint32>(windowPoint.y);
-  }
-  SDL_PushEvent(&e);
-}
+void push(GameWindow& w, Press what, Vector2 windowPoint, bool touch) { pushPointer(w, what, windowPoint, touch, 77); }
 
 Component* componentNamed(GameObject& o, const char* type) {
   for (auto& c : o.components())
