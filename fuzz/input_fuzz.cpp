@@ -1,15 +1,14 @@
 // The runner's input script over any bytes: a list of events or problems, never a crash; the
 // events a script holds are then played into a small project for a few frames.
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "fuzz/scratch_dir.hpp"
 #include "app/runner.hpp"
 
 namespace fs = std::filesystem;
@@ -17,8 +16,7 @@ namespace fs = std::filesystem;
 namespace {
 fs::path projectDir() {
   static fs::path dir = [] {
-    fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-    fs::path d = base / ("tesslar-input-fuzz-" + std::to_string(::getpid()));
+    fs::path d = fuzz::scratchDir("input-fuzz");
     fs::create_directories(d / "scenes");
     std::ofstream(d / "project.json") << R"({"name": "fuzz", "scenes": ["scenes/s.scene.json"]})";
     std::ofstream(d / "scenes/s.scene.json") << R"({"objects": [
@@ -26,12 +24,6 @@ fs::path projectDir() {
        "components": [{"type": "BoxCollider2D"}]},
       {"id": "cam", "name": "Main Camera", "tag": "MainCamera", "position": [0, 0, -10],
        "components": [{"type": "Camera", "orthographic": true}]}]})";
-    // Outlives every static, so the folder goes however the fuzzer ends normally.
-    static const fs::path* made = new fs::path(d);
-    std::atexit([] {
-      std::error_code ec;
-      fs::remove_all(*made, ec);
-    });
     return d;
   }();
   return dir;

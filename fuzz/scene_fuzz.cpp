@@ -1,13 +1,12 @@
 // The scene loader over any bytes: a scene is built or refused with reasons, never a crash or hang.
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "fuzz/scratch_dir.hpp"
 #include "platform/io/type_groups.hpp"
 #include "platform/io/headless.hpp"
 
@@ -16,8 +15,7 @@ namespace fs = std::filesystem;
 namespace {
 fs::path projectDir() {
   static fs::path dir = [] {
-    fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-    fs::path d = base / ("tesslar-scene-fuzz-" + std::to_string(::getpid()));
+    fs::path d = fuzz::scratchDir("scene-fuzz");
     fs::create_directories(d / "scenes");
     fs::create_directories(d / "prefabs");
     std::ofstream(d / "project.json") << R"({"name": "fuzz", "scenes": ["scenes/s.scene.json"],
@@ -26,12 +24,6 @@ fs::path projectDir() {
     std::ofstream(d / "prefabs/a.prefab.json") << R"({"name": "A", "children": [{"prefab": "prefabs/b.prefab.json"}]})";
     std::ofstream(d / "prefabs/b.prefab.json") << R"({"name": "B", "components": []})";
     tesslar::ensureAllTypesRegistered();
-    // Outlives every static, so the folder goes however the fuzzer ends normally.
-    static const fs::path* made = new fs::path(d);
-    std::atexit([] {
-      std::error_code ec;
-      fs::remove_all(*made, ec);
-    });
     return d;
   }();
   return dir;
