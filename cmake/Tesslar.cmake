@@ -7,6 +7,10 @@ target_compile_options(tesslar_warnings INTERFACE -Wall -Wextra -Wpedantic -Wsha
 if(TESSLAR_WERROR)
   target_compile_options(tesslar_warnings INTERFACE -Werror)
 endif()
+# Every library also goes into the command's engine module, a shared object (app/CMakeLists.txt).
+# Its calls bind inside it, so GCC may inline and clone across them as in an executable.
+set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+add_compile_options($<$<CXX_COMPILER_ID:GNU>:-fno-semantic-interposition>)
 if(TESSLAR_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)

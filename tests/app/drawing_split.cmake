@@ -1,7 +1,9 @@
-# The command and its drawing helper: headless subcommands load none of the drawing, window or
-# Graphviz libraries; a subcommand that draws reaches the helper, in the build tree and installed;
-# a missing helper or one of another build gives its one message and exit 5.
-#   -DCLI=tesslar -DHELPER=tesslar-draw -DBUILD=build dir -DSOURCE=source dir -DWORK=scratch dir
+# The command's front, its engine module and its drawing helper: `--version` loads the C library
+# alone; headless subcommands load none of the drawing, window or Graphviz libraries; a subcommand
+# that draws reaches the helper, in the build tree and installed; a missing module or helper, or one
+# of another build, gives its one message and exit 5.
+#   -DCLI=tesslar -DHELPER=tesslar-draw -DMODULE=tesslar-engine.so [-DPYTHON=python3]
+#   -DBUILD=build dir -DSOURCE=source dir -DWORK=scratch dir
 set(project ${SOURCE}/tests/app/projects/toggle)
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
@@ -19,13 +21,25 @@ set(drawing_libraries "lib(OSMesa|GL|EGL|gbm|LLVM|SDL2|X11|xcb|wayland|asound|pu
 foreach(args "--version" "run;${project};--frames;3;--dump;${WORK}/dump.json" "validate;${project}"
              "events;${project};--format;dot" "components")
   expect(0 "tesslar ${args}" ${CMAKE_COMMAND} -E env LD_DEBUG=files ${CLI} ${args})
-  if(NOT err MATCHES "libstdc\\+\\+")
+  if(NOT err MATCHES "file=[^ ]*libc\\.so")
     message(FATAL_ERROR "tesslar ${args}: no loader trace (LD_DEBUG=files) to check")
   endif()
   if(err MATCHES "file=[^ ]*${drawing_libraries}")
     message(FATAL_ERROR "tesslar ${args} loads ${CMAKE_MATCH_0}, a drawing library")
   endif()
 endforeach()
+
+# The version is the front's own answer (not even the C++ runtime is loaded for it), and the engine
+# gives the same one.
+expect(0 "tesslar --version" ${CMAKE_COMMAND} -E env LD_DEBUG=files ${CLI} --version)
+if(err MATCHES "file=[^ ]*lib(stdc\\+\\+|Bullet|box2d|Recast|Detour)[^ ]*")
+  message(FATAL_ERROR "tesslar --version loads ${CMAKE_MATCH_0}")
+endif()
+execute_process(COMMAND ${CLI} --version OUTPUT_VARIABLE front_version)
+execute_process(COMMAND ${CLI} --version components OUTPUT_VARIABLE module_version RESULT_VARIABLE rc)
+if(NOT front_version MATCHES "^tesslar [0-9]+\\.[0-9]+\\.[0-9]+\n$" OR NOT front_version STREQUAL module_version)
+  message(FATAL_ERROR "the front says '${front_version}', the engine '${module_version}' (exit ${rc})")
+endif()
 
 # Drawing, through the helper.
 expect(0 "run --screenshot" ${CLI} run ${project} --frames 2 --screenshot ${WORK}/shot.png)
@@ -42,8 +56,9 @@ if(NOT rc EQUAL 0 OR NOT EXISTS ${WORK}/shots/level01.png)
 endif()
 
 # A command without its helper runs headless, and refuses to draw with one line and exit 5.
-file(MAKE_DIRECTORY ${WORK}/lonely/bin)
+file(MAKE_DIRECTORY ${WORK}/lonely/bin ${WORK}/lonely/lib/tesslar)
 file(COPY ${CLI} DESTINATION ${WORK}/lonely/bin)
+file(COPY ${MODULE} DESTINATION ${WORK}/lonely/lib/tesslar)
 get_filename_component(name ${CLI} NAME)
 set(lonely ${WORK}/lonely/bin/${name})
 expect(0 "a command without its helper, headless" ${lonely} run ${project} --frames 1)
@@ -58,8 +73,53 @@ if(EXISTS ${WORK}/lonely.png OR EXISTS ${WORK}/lonely-shots)
   message(FATAL_ERROR "a command without its helper still wrote something")
 endif()
 
+# A front without its engine module answers --version and refuses the rest with one line and exit 5;
+# so does a front beside a file that is no engine module.
+file(MAKE_DIRECTORY ${WORK}/bare/bin)
+file(COPY ${CLI} DESTINATION ${WORK}/bare/bin)
+set(bare ${WORK}/bare/bin/${name})
+expect(0 "a front without its module, --version" ${bare} --version)
+set(bare_module ${WORK}/bare/lib/tesslar/tesslar-engine.so)
+function(expect_no_module why)
+  foreach(args "run;${project};--frames;1;--dump;${WORK}/bare.json" "--help" "components")
+    expect(5 "tesslar ${args} ${why}" ${bare} ${args})
+    if(NOT err MATCHES "^tesslar: its engine module ${bare_module} cannot be loaded \\([^\n]*\\); reinstall tesslar[^\n]*\n$")
+      message(FATAL_ERROR "tesslar ${args} ${why} said: ${err}")
+    endif()
+    set(err "${err}" PARENT_SCOPE)
+  endforeach()
+endfunction()
+expect_no_module("without its module")
+if(NOT err MATCHES "\\(No such file or directory\\)")
+  message(FATAL_ERROR "a missing module is reported as: ${err}")
+endif()
+file(MAKE_DIRECTORY ${WORK}/bare/lib/tesslar)
+file(WRITE ${bare_module} "not a module\n")
+expect_no_module("beside a text file")
+file(COPY ${HELPER} DESTINATION ${WORK}/bare/lib/tesslar)
+file(RENAME ${WORK}/bare/lib/tesslar/tesslar-draw ${bare_module})
+expect_no_module("beside a program")
+if(EXISTS ${WORK}/bare.json)
+  message(FATAL_ERROR "a front without its module still wrote a dump")
+endif()
+
 # A helper of another build refuses the hand-over.
 expect(5 "a helper of another build" ${HELPER} --drawing-helper-of another-build run ${project} --screenshot ${WORK}/x.png)
 if(NOT err MATCHES "comes from another build of tesslar \\(the command's build another-build, the helper's ")
   message(FATAL_ERROR "a helper of another build said: ${err}")
+endif()
+
+# An engine module of another build: the front refuses it (the build mark patched in a copy).
+if(PYTHON)
+  string(REGEX MATCH "the helper's ([^)]+)\\)" _ "${err}")
+  set(build_id ${CMAKE_MATCH_1})
+  file(MAKE_DIRECTORY ${WORK}/foreign/bin ${WORK}/foreign/lib/tesslar)
+  file(COPY ${CLI} DESTINATION ${WORK}/foreign/bin)
+  expect(0 "patch a module's build mark" ${PYTHON} -c
+         "import sys\nd = open(sys.argv[1], 'rb').read()\ni = sys.argv[2].encode()\nassert d.count(i) == 1\nopen(sys.argv[3], 'wb').write(d.replace(i, b'X' * len(i)))"
+         ${MODULE} ${build_id} ${WORK}/foreign/lib/tesslar/tesslar-engine.so)
+  expect(5 "a module of another build" ${WORK}/foreign/bin/${name} run ${project} --frames 1)
+  if(NOT err MATCHES "^tesslar: the engine module [^\n]* comes from another build of tesslar \\(the command's build ${build_id}, the module's X+\\); reinstall[^\n]*\n$")
+    message(FATAL_ERROR "a module of another build said: ${err}")
+  endif()
 endif()
