@@ -2,7 +2,7 @@
 # alone; headless subcommands load none of the drawing, window or Graphviz libraries; a subcommand
 # that draws reaches the helper, in the build tree and installed; a missing module or helper, or one
 # of another build, gives its one message and exit 5.
-#   -DCLI=tesslar -DHELPER=tesslar-draw -DMODULE=tesslar-engine.so [-DPYTHON=python3]
+#   -DCLI=tesslar -DHELPER=tesslar-draw -DMODULE=tesslar-engine.so [-DPYTHON=python3] [-DSANITIZED=ON]
 #   -DBUILD=build dir -DSOURCE=source dir -DWORK=scratch dir
 set(project ${SOURCE}/tests/app/projects/toggle)
 file(REMOVE_RECURSE ${WORK})
@@ -32,7 +32,11 @@ endforeach()
 # The version is the front's own answer (not even the C++ runtime is loaded for it), and the engine
 # gives the same one.
 expect(0 "tesslar --version" ${CMAKE_COMMAND} -E env LD_DEBUG=files ${CLI} --version)
-if(err MATCHES "file=[^ ]*lib(stdc\\+\\+|Bullet|box2d|Recast|Detour)[^ ]*")
+set(engine_libraries "Bullet|box2d|Recast|Detour|sqlite")
+if(NOT SANITIZED)
+  string(APPEND engine_libraries "|stdc\\+\\+")
+endif()
+if(err MATCHES "file=[^ ]*lib(${engine_libraries})[^ ]*")
   message(FATAL_ERROR "tesslar --version loads ${CMAKE_MATCH_0}")
 endif()
 execute_process(COMMAND ${CLI} --version OUTPUT_VARIABLE front_version)
