@@ -525,8 +525,10 @@ void WorldImpl::moved(ColliderEntry& c) {
   }
   if (c.object) {
     // Moved under a body, or out from under its own: it belongs elsewhere now.
+    // Without any body in the world there is none to have moved under (a look-up that casts every
+    // component above).
     bool outside = c.body && !c.transform->isChildOf(c.body->transform);
-    if (outside || (!c.body && findBodyFor(*c.collider))) {
+    if (outside || (!c.body && !bodies.empty() && findBodyFor(*c.collider))) {
       c.needsPlacement = true;
       return;
     }
