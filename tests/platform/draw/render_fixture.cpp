@@ -7,8 +7,10 @@
 namespace tesslar::testing {
 
 TempProject::TempProject(const std::string& name) {
-  dir =
-      std::filesystem::temp_directory_path() / ("tesslar-render-" + name + "-" + std::to_string(::getpid()));
+  // A new folder each time: the shared renderer keeps what it read of a path for the whole process.
+  static int made = 0;
+  dir = std::filesystem::temp_directory_path() /
+        ("tesslar-render-" + name + "-" + std::to_string(::getpid()) + "-" + std::to_string(++made));
   std::filesystem::create_directories(dir / "images");
   dir = std::filesystem::canonical(dir);
 }

@@ -205,9 +205,12 @@ TEST_F(ScenePixels, AMissingImageIsReportedOnceAndDrawnPlain) {
   TempProject project("missing");
   project.install(engine);
   addCamera(engine, true, Color::black());
+  // The shared renderer reports each problem once a process: a name of this run's own.
+  static int run = 0;
+  const std::string file = "images/gone-" + std::to_string(++run) + ".png";
   Sprite sprite;
   sprite.setName("spr_gone");
-  sprite.file = "images/gone.png";
+  sprite.file = file;
   GameObject* s = engine.createObject("Sprite");
   s->transform().setEulerAngles({90, 0, 0});
   s->addComponent<SpriteRenderer>()->sprite = &sprite;
@@ -215,7 +218,7 @@ TEST_F(ScenePixels, AMissingImageIsReportedOnceAndDrawnPlain) {
   draw(engine);
   EXPECT_TRUE(near(at(first, 100, 150), Color::white()));
   ASSERT_EQ(engine.log().entries().size(), 1u);
-  EXPECT_NE(engine.log().entries()[0].text.find("images/gone.png"), std::string::npos);
+  EXPECT_NE(engine.log().entries()[0].text.find(file), std::string::npos);
 }
 
 }  // namespace
