@@ -1,6 +1,7 @@
 #include "platform/core/engine.hpp"
 
 #include <algorithm>
+#include <atomic>
 
 #include "platform/core/text.hpp"
 #include <stdexcept>
@@ -40,6 +41,18 @@ Engine::~Engine() {
   for (auto& o : templates_)
     if (o) o->components_.clear();
   templates_.clear();
+  for (auto it = serviceOrder_.rbegin(); it != serviceOrder_.rend(); ++it) services_[*it].reset();
+}
+
+size_t Engine::newServiceSlot() {
+  static std::atomic<size_t> next{0};
+  return next++;
+}
+
+void Engine::putService(size_t slot, std::shared_ptr<void> s) {
+  if (slot >= services_.size()) services_.resize(slot + 1);
+  if (std::find(serviceOrder_.begin(), serviceOrder_.end(), slot) == serviceOrder_.end()) serviceOrder_.push_back(slot);
+  services_[slot] = std::move(s);
 }
 
 PreferenceStore& Engine::prefs() {

@@ -4,8 +4,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <typeindex>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/core/clock.hpp"
@@ -118,16 +116,17 @@ class Engine {
   void setRegistry(const Registry* registry) { registry_ = registry; }
   Vector2 screenSize() const { return screen_; }
   void setScreenSize(Vector2 size) { screen_ = size; }
-  // Any other service by type (physics world, input state, haptics, analytics, clock …).
+  // Any other service by type (physics world, input state, haptics, analytics, clock …). Each type
+  // has a slot of its own, numbered on first use: a look-up is an index, not a hash of the type.
   template <class S>
   S* service() const {
-    auto it = services_.find(std::type_index(typeid(S)));
-    return it == services_.end() ? nullptr : static_cast<S*>(it->second.get());
+    const size_t slot = serviceSlot<S>();
+    return slot < services_.size() ? static_cast<S*>(services_[slot].get()) : nullptr;
   }
   template <class S>
   S& setService(std::shared_ptr<S> s) {
     S& ref = *s;
-    services_[std::type_index(typeid(S))] = std::move(s);
+    putService(serviceSlot<S>(), std::move(s));
     return ref;
   }
   // Systems run in the order added; `first` puts one before all others (the runner's script).
@@ -222,7 +221,15 @@ class Engine {
   std::shared_ptr<DeviceClock> clock_ = std::make_shared<DeviceClock>();
   Vector2 screen_{1080, 1920};
   const Registry* registry_ = nullptr;
-  std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
+  template <class S>
+  static size_t serviceSlot() {
+    static const size_t slot = newServiceSlot();
+    return slot;
+  }
+  static size_t newServiceSlot();
+  void putService(size_t slot, std::shared_ptr<void> s);
+  std::vector<std::shared_ptr<void>> services_;  // by slot
+  std::vector<size_t> serviceOrder_;             // slots in the order first set, undone in reverse
   std::vector<std::unique_ptr<EngineSystem>> systems_;
 
   std::vector<std::unique_ptr<GameObject>> objects_;  // creation order; holes until compacted
