@@ -18,7 +18,7 @@ FILTER = sys.argv[2] if len(sys.argv) > 2 else ""
 
 # (binary, measured, baseline or None, goal): the goal reads against the ratio, or the count alone.
 # "per item" divides by the work one iteration does (behaviours, calls, objects).
-ITEMS = {"BM_Update10k": 10000, "BM_EventList8": 8, "BM_LoadScene200": 200}
+ITEMS = {"BM_Update10k": 10000, "BM_EventList8": 8, "BM_LoadScene200": 200, "BM_SleepingBoxes": 1024}
 PAIRS = [
     ("core_bench", "BM_Update10k", "BM_Update10k_Baseline", "(ours - baseline) per item <= 12"),
     ("core_bench", "BM_EventList8", "BM_EventList8_Baseline", "ratio <= 1.5"),
@@ -26,6 +26,7 @@ PAIRS = [
     ("scene_bench", "BM_LoadScene200", "BM_LoadScene200_Baseline", "a true reload"),
     ("physics_bench", "BM_Raycast", "BM_Raycast_Baseline", "ratio <= 1.3"),
     ("physics_bench", "BM_RaycastAfterMove", "BM_RaycastAfterMove_Baseline", "ratio <= 1.3"),
+    ("physics_bench", "BM_SleepingBoxes", "BM_SleepingBoxes_Baseline", "no goal: 1,024 resting bodies, nobody listening"),
     ("render_bench", "BM_DrawLevelFrame/real_time", "BM_DrawLevelFrame_Baseline/real_time", "no goal: the same drawing"),
     ("render_bench", "BM_FirstScreenshot/iterations:1", "BM_Screenshot", "ratio <= 3"),
     ("render_bench", "BM_WritePng", "BM_WritePng_Baseline", "no goal: a screenshot's encode"),

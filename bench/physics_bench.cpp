@@ -307,4 +307,79 @@ void BM_LevelStep_Baseline(benchmark::State& state) {
 }
 BENCHMARK(BM_LevelStep_Baseline);
 
+// ---- 1,024 boxes asleep on a floor -----------------------------------------------------------
+
+// A 32 × 32 grid of unit boxes (dynamic bodies) resting on one floor, left to fall asleep; nothing
+// listens to their contacts, which go on every step.
+constexpr int kRestingSide = 32;
+constexpr int kSettleSteps = 300;
+
+Vector3 restingPoint(int i, int j) { return {i * 1.5f, 0.5f, j * 1.5f}; }
+
+void BM_SleepingBoxes(benchmark::State& state) {
+  Engine engine;
+  engine.time().setFixedDeltaTime(0.02);
+  installPhysics(engine);
+  GameObject* floor = engine.createObject("floor");
+  floor->transform().setPosition({kRestingSide * 0.75f, -0.5f, kRestingSide * 0.75f});
+  floor->addComponent<BoxCollider>()->size = {kRestingSide * 2.0f, 1, kRestingSide * 2.0f};
+  for (int i = 0; i < kRestingSide; ++i)
+    for (int j = 0; j < kRestingSide; ++j) {
+      GameObject* o = engine.createObject("box");
+      o->transform().setPosition(restingPoint(i, j));
+      o->addComponent<BoxCollider>();
+      o->addComponent<Rigidbody>();
+    }
+  for (int i = 0; i < kSettleSteps; ++i) engine.step(0.02);
+  engine.step(0.02);
+  bench::Measured m(state);
+  for (auto _ : state) engine.step(0.02);
+}
+BENCHMARK(BM_SleepingBoxes);
+
+void BM_SleepingBoxes_Baseline(benchmark::State& state) {
+  btDefaultCollisionConfiguration config;
+  btCollisionDispatcher dispatcher(&config);
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &config);
+  world.setGravity(btVector3(0, -9.81f, 0));
+  world.setForceUpdateAllAabbs(false);
+  btBoxShape floorShape(btVector3(kRestingSide, 0.5f, kRestingSide));
+  btRigidBody::btRigidBodyConstructionInfo floorInfo(0, nullptr, &floorShape);
+  floorInfo.m_startWorldTransform.setOrigin(btVector3(kRestingSide * 0.75f, -0.5f, kRestingSide * 0.75f));
+  btRigidBody floorBody(floorInfo);
+  world.addRigidBody(&floorBody);
+  // One shape per box, as our colliders have.
+  std::vector<std::unique_ptr<btBoxShape>> shapes;
+  std::vector<std::unique_ptr<btRigidBody>> boxes;
+  for (int i = 0; i < kRestingSide; ++i)
+    for (int j = 0; j < kRestingSide; ++j) {
+      shapes.push_back(std::make_unique<btBoxShape>(btVector3(0.5f, 0.5f, 0.5f)));
+      btVector3 inertia;
+      shapes.back()->calculateLocalInertia(1, inertia);
+      btRigidBody::btRigidBodyConstructionInfo info(1, nullptr, shapes.back().get(), inertia);
+      Vector3 p = restingPoint(i, j);
+      info.m_startWorldTransform = btTransform(btQuaternion::getIdentity(), btVector3(p.x, p.y, p.z));
+      boxes.push_back(std::make_unique<btRigidBody>(info));
+      world.addRigidBody(boxes.back().get());
+    }
+  for (int i = 0; i < kSettleSteps; ++i) world.stepSimulation(0.02f, 0, 0.02f);
+  world.stepSimulation(0.02f, 0, 0.02f);
+  int touching = 0;
+  {
+    bench::Measured m(state);
+    for (auto _ : state) {
+      // The step, and a walk over the touching manifolds, as a contact report needs.
+      world.stepSimulation(0.02f, 0, 0.02f);
+      for (int i = 0; i < dispatcher.getNumManifolds(); ++i)
+        touching += dispatcher.getManifoldByIndexInternal(i)->getNumContacts() > 0;
+    }
+  }
+  benchmark::DoNotOptimize(touching);
+  for (auto& b : boxes) world.removeRigidBody(b.get());
+  world.removeRigidBody(&floorBody);
+}
+BENCHMARK(BM_SleepingBoxes_Baseline);
+
 }  // namespace

@@ -121,11 +121,24 @@ class Transform final : public Object {
   static inline uint64_t changeCount_ = 1;
 };
 
-// Which per-frame callbacks a component type overrides; the engine lists only those.
+// Which per-frame callbacks a component type overrides; the engine lists only those. The contact
+// callbacks it overrides, likewise: a contact nobody on either object hears is not delivered.
 enum CallbackBits : uint32_t {
   kCallsUpdate = 1u << 0,
   kCallsLateUpdate = 1u << 1,
   kCallsFixedUpdate = 1u << 2,
+  kHearsCollisionEnter = 1u << 3,
+  kHearsCollisionStay = 1u << 4,
+  kHearsCollisionExit = 1u << 5,
+  kHearsTriggerEnter = 1u << 6,
+  kHearsTriggerStay = 1u << 7,
+  kHearsTriggerExit = 1u << 8,
+  kHearsCollisionEnter2D = 1u << 9,
+  kHearsCollisionStay2D = 1u << 10,
+  kHearsCollisionExit2D = 1u << 11,
+  kHearsTriggerEnter2D = 1u << 12,
+  kHearsTriggerStay2D = 1u << 13,
+  kHearsTriggerExit2D = 1u << 14,
 };
 
 class Component : public Object {
@@ -309,6 +322,26 @@ constexpr uint32_t callbackBitsOf() {
   if constexpr (!std::is_same_v<decltype(&T::Update), void (Component::*)()>) bits |= kCallsUpdate;
   if constexpr (!std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>) bits |= kCallsLateUpdate;
   if constexpr (!std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>) bits |= kCallsFixedUpdate;
+  // A type hears a contact when it, or a base below Component, declares that callback.
+  auto hears = [&bits](bool declared, uint32_t bit) {
+    if (declared) bits |= bit;
+  };
+  using Hit = void (Component::*)(const Collision&);
+  using Hit2D = void (Component::*)(const Collision2D&);
+  using Enter = void (Component::*)(Collider&);
+  using Enter2D = void (Component::*)(Collider2D&);
+  hears(!std::is_same_v<decltype(&T::OnCollisionEnter), Hit>, kHearsCollisionEnter);
+  hears(!std::is_same_v<decltype(&T::OnCollisionStay), Hit>, kHearsCollisionStay);
+  hears(!std::is_same_v<decltype(&T::OnCollisionExit), Hit>, kHearsCollisionExit);
+  hears(!std::is_same_v<decltype(&T::OnTriggerEnter), Enter>, kHearsTriggerEnter);
+  hears(!std::is_same_v<decltype(&T::OnTriggerStay), Enter>, kHearsTriggerStay);
+  hears(!std::is_same_v<decltype(&T::OnTriggerExit), Enter>, kHearsTriggerExit);
+  hears(!std::is_same_v<decltype(&T::OnCollisionEnter2D), Hit2D>, kHearsCollisionEnter2D);
+  hears(!std::is_same_v<decltype(&T::OnCollisionStay2D), Hit2D>, kHearsCollisionStay2D);
+  hears(!std::is_same_v<decltype(&T::OnCollisionExit2D), Hit2D>, kHearsCollisionExit2D);
+  hears(!std::is_same_v<decltype(&T::OnTriggerEnter2D), Enter2D>, kHearsTriggerEnter2D);
+  hears(!std::is_same_v<decltype(&T::OnTriggerStay2D), Enter2D>, kHearsTriggerStay2D);
+  hears(!std::is_same_v<decltype(&T::OnTriggerExit2D), Enter2D>, kHearsTriggerExit2D);
   return bits;
 }
 

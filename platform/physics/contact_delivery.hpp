@@ -23,11 +23,14 @@ struct ContactPayload {
   void merge(const ContactPayload& o) { points.insert(points.end(), o.points.begin(), o.points.end()); }
 };
 
-// The callbacks for enter, stay and exit, in the order of ContactKind.
+// The callbacks for enter, stay and exit, in the order of ContactKind, and the callback bits of
+// the components that override each.
 template <class Collider, class Collision>
 struct ContactCalls {
   void (Component::*trigger[3])(Collider&);
   void (Component::*collision[3])(const Collision&);
+  uint32_t triggerBits[3];
+  uint32_t collisionBits[3];
 };
 
 template <class Side>
@@ -41,7 +44,18 @@ class ContactDelivery {
   using Tracker = ContactTracker<Collider, Payload>;
   using Touch = typename Tracker::Touch;
 
-  std::vector<Touch> touches;  // this step's, in any order
+  std::vector<Touch> touches;  // this step's, in any order, added by addTouch
+
+  // A touch of this step; its points reuse the storage of an earlier step's (a resting pile
+  // reports the same pairs every step).
+  Touch& addTouch(PairKey key, Collider* a, Collider* b, bool trigger) {
+    Touch& t = touches.emplace_back(Touch{key, a, b, trigger, {}});
+    if (!spare_.empty()) {
+      t.payload.points = std::move(spare_.back());
+      spare_.pop_back();
+    }
+    return t;
+  }
 
   // This step's pairs against the last step's: enters, stays and exits.
   void deliverStep() {
@@ -50,6 +64,11 @@ class ContactDelivery {
         [this](ContactKind kind, bool trigger, Collider& self, Collider& other, const Payload& p,
                bool selfIsA) { deliverSide(kind, trigger, self, other, p, selfIsA); },
         [](Collider& x) { return Side::inWorld(x); });
+    for (Touch& t : touches)
+      if (t.payload.points.capacity() > 0) {
+        t.payload.points.clear();
+        spare_.push_back(std::move(t.payload.points));
+      }
     touches.clear();
   }
 
@@ -96,6 +115,10 @@ class ContactDelivery {
     auto* selfBody = self.attachedRigidbody();
     GameObject* targets[2] = {&self.gameObject(), nullptr};
     if (selfBody && &selfBody->gameObject() != targets[0]) targets[1] = &selfBody->gameObject();
+    const int k = static_cast<int>(kind);
+    const uint32_t hears = trigger ? Side::kCalls.triggerBits[k] : Side::kCalls.collisionBits[k];
+    // Nobody overrides the callback: nothing to build or call (and so nothing a call could add).
+    if (!anyListener(targets, hears)) return;
     Collision collision;
     if (!trigger) {
       auto* otherBody = other.attachedRigidbody();
@@ -110,6 +133,7 @@ class ContactDelivery {
     }
     Ref<Collider> otherRef(&other);
     forEachListener(targets, otherRef, [&](Component& c) {
+      if (!(c.callbackBits() & hears)) return;  // the base's empty callback
       switch (kind) {
         case ContactKind::Enter:
           return hear<ContactKind::Enter>(c, trigger, other, collision);
@@ -119,6 +143,14 @@ class ContactDelivery {
           return hear<ContactKind::Exit>(c, trigger, other, collision);
       }
     });
+  }
+
+  static bool anyListener(GameObject* const (&targets)[2], uint32_t hears) {
+    for (GameObject* target : targets)
+      if (target)
+        for (const auto& c : target->components())
+          if ((c->callbackBits() & hears) && c->awoken() && !c->markedForDestroy()) return true;
+    return false;
   }
 
   // The kind fixed at compile time, so that each call is a plain virtual call.
@@ -134,6 +166,7 @@ class ContactDelivery {
   Tracker tracker_;
   int delivering_ = 0;
   std::vector<DeferredExit> deferred_;
+  std::vector<decltype(Payload::points)> spare_;  // emptied point lists, for the next step
 };
 
 }  // namespace tesslar::physics_detail

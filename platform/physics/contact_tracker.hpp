@@ -78,7 +78,7 @@ class ContactTracker {
     static const Payload kEmpty{};
     auto old = pairs_.begin();
     auto emitExit = [&](const Pair& p) {
-      if (p.second.inA || p.second.inB) events.push_back({true, p.first, p.second, &kEmpty});
+      if (p.second.inA || p.second.inB) events.push_back({true, p.first, p.second, &kEmpty, 0});
     };
     for (const Touch& t : touches) {
       while (old != pairs_.end() && old->first < t.key) emitExit(*old++);
@@ -92,7 +92,7 @@ class ContactTracker {
         }
         ++old;
       }
-      events.push_back({false, t.key, s, &t.payload});
+      events.push_back({false, t.key, s, &t.payload, next.size()});
       next.emplace_back(t.key, s);
     }
     while (old != pairs_.end()) emitExit(*old++);
@@ -114,7 +114,8 @@ class ContactTracker {
       // Each side hears "enter" once, then "stay"; a pair that a callback ended (by taking a
       // collider out of the world) already reported its exits and is skipped.
       for (int side = 0; side < 2; ++side) {
-        auto it = find(e.key);
+        // Where the pair was put, unless a callback has taken pairs out since.
+        auto it = e.index < pairs_.size() && pairs_[e.index].first == e.key ? pairs_.begin() + e.index : find(e.key);
         if (it == pairs_.end()) break;
         State& st = it->second;
         C* self = side == 0 ? st.a.get() : st.b.get();
@@ -179,6 +180,7 @@ class ContactTracker {
     PairKey key;
     State state;  // for an exit: the state that ended
     const Payload* payload;
+    size_t index;  // a touch: its place in pairs_
   };
   typename std::vector<Pair>::iterator find(const PairKey& k) {
     auto it = std::lower_bound(pairs_.begin(), pairs_.end(), k, [](const Pair& p, const PairKey& x) { return p.first < x; });

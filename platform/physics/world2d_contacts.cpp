@@ -18,7 +18,7 @@ void World2DImpl::addTouch(Collider2DEntry* ea, Collider2DEntry* eb, b2Contact* 
   Collider2DEntry* a = swap ? eb : ea;
   Collider2DEntry* b = swap ? ea : eb;
   bool trigger = a->fields.isTrigger || b->fields.isTrigger;
-  ContactDelivery<Side>::Touch t{{a->serial, b->serial}, a->collider, b->collider, trigger, {}};
+  auto& t = contacts.addTouch({a->serial, b->serial}, a->collider, b->collider, trigger);
   if (!trigger && contact) {
     b2WorldManifold wm;
     contact->GetWorldManifold(&wm);
@@ -31,7 +31,6 @@ void World2DImpl::addTouch(Collider2DEntry* ea, Collider2DEntry* eb, b2Contact* 
     t.payload.velocityA = velocityOf(*a);
     t.payload.velocityB = velocityOf(*b);
   }
-  contacts.touches.push_back(std::move(t));
 }
 
 void World2DImpl::gatherTouches() {

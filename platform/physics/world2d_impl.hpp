@@ -76,7 +76,9 @@ struct World2DImpl : b2ContactFilter, WorldEntries<World2DImpl, Collider2DEntry,
     static constexpr auto kOurs = &Collision::otherCollider;
     static constexpr ContactCalls<Collider2D, Collision> kCalls{
         {&Component::OnTriggerEnter2D, &Component::OnTriggerStay2D, &Component::OnTriggerExit2D},
-        {&Component::OnCollisionEnter2D, &Component::OnCollisionStay2D, &Component::OnCollisionExit2D}};
+        {&Component::OnCollisionEnter2D, &Component::OnCollisionStay2D, &Component::OnCollisionExit2D},
+        {kHearsTriggerEnter2D, kHearsTriggerStay2D, kHearsTriggerExit2D},
+        {kHearsCollisionEnter2D, kHearsCollisionStay2D, kHearsCollisionExit2D}};
     static bool inWorld(const Collider2D& c) { return c.link_.entry != nullptr; }
   };
 

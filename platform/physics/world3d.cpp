@@ -98,6 +98,19 @@ struct Islands final : btSimulationIslandManager {
 
 }  // namespace
 
+namespace {
+
+// In the world's array order, as the stock passes meet them. Bodies mostly enter the world in the
+// order they were made, so the list is often in order already.
+void sortByWorldIndex(std::vector<btCollisionObject*>& objects) {
+  auto byIndex = [](const btCollisionObject* x, const btCollisionObject* y) {
+    return x->getWorldArrayIndex() < y->getWorldArrayIndex();
+  };
+  if (!std::is_sorted(objects.begin(), objects.end(), byIndex)) std::sort(objects.begin(), objects.end(), byIndex);
+}
+
+}  // namespace
+
 Dynamics::Dynamics(WorldImpl& w, btDispatcher* d, btBroadphaseInterface* b, btConstraintSolver* s,
                    btCollisionConfiguration* c)
     : btDiscreteDynamicsWorld(d, b, s, c), owner(w) {
@@ -110,9 +123,7 @@ void Dynamics::gatherMovers() {
   movers.clear();
   for (auto& b : owner.bodies)
     if (b->inWorld) movers.push_back(b->body.get());
-  std::sort(movers.begin(), movers.end(), [](const btCollisionObject* x, const btCollisionObject* y) {
-    return x->getWorldArrayIndex() < y->getWorldArrayIndex();
-  });
+  sortByWorldIndex(movers);
 }
 
 void Dynamics::updateAabbs() {
@@ -123,9 +134,7 @@ void Dynamics::updateAabbs() {
     if (o->isActive()) active.push_back(o);
   for (btCollisionObject* o : owner.wakeForOneStep)
     if (o->isActive() && o->getInternalType() != btCollisionObject::CO_RIGID_BODY) active.push_back(o);
-  std::sort(active.begin(), active.end(), [](const btCollisionObject* x, const btCollisionObject* y) {
-    return x->getWorldArrayIndex() < y->getWorldArrayIndex();
-  });
+  sortByWorldIndex(active);
   for (btCollisionObject* o : active) updateSingleAabb(o);
 }
 

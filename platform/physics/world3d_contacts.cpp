@@ -73,10 +73,10 @@ void WorldImpl::gatherTouches() {
       bool same = touches.size() > firstOfManifold && touches.back().key == key;
       if (same && trigger) continue;
       if (!same) {
-        touches.push_back({key, a->collider, b->collider, trigger, {}});
+        auto& t = contacts.addTouch(key, a->collider, b->collider, trigger);
         if (!trigger) {
-          touches.back().payload.velocityA = a->body ? a->body->stepVelocity : Vector3{};
-          touches.back().payload.velocityB = b->body ? b->body->stepVelocity : Vector3{};
+          t.payload.velocityA = a->body ? a->body->stepVelocity : Vector3{};
+          t.payload.velocityB = b->body ? b->body->stepVelocity : Vector3{};
         }
       }
       if (!trigger) {

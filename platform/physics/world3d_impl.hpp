@@ -125,7 +125,9 @@ struct WorldImpl : btOverlapFilterCallback, WorldEntries<WorldImpl, ColliderEntr
     static constexpr auto kOurs = &Collision::thisCollider;
     static constexpr ContactCalls<Collider, Collision> kCalls{
         {&Component::OnTriggerEnter, &Component::OnTriggerStay, &Component::OnTriggerExit},
-        {&Component::OnCollisionEnter, &Component::OnCollisionStay, &Component::OnCollisionExit}};
+        {&Component::OnCollisionEnter, &Component::OnCollisionStay, &Component::OnCollisionExit},
+        {kHearsTriggerEnter, kHearsTriggerStay, kHearsTriggerExit},
+        {kHearsCollisionEnter, kHearsCollisionStay, kHearsCollisionExit}};
     static bool inWorld(const Collider& c) { return c.link_.entry != nullptr; }
   };
 

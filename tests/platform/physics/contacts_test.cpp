@@ -136,6 +136,32 @@ TEST_F(PhysicsTest, RestingBoxEntersOnceAndStaysEveryStepWhileAsleep) {
   EXPECT_NEAR(rb->velocity.magnitude(), 0, 1e-3);
 }
 
+// Contacts go only to components that override a contact callback (found at compile time, also
+// through a base class), and a resting pair reports the same points every step.
+TEST_F(PhysicsTest, ListenersAreFoundThroughTheirBasesAndRestingContactsKeepTheirPoints) {
+  box("floor", {0, -0.5f, 0}, {10, 1, 10});
+  Rigidbody* rb = body("crate", {0, 0.6f, 0}, true);
+  struct Points : Component {
+    std::vector<size_t> sizes;
+    void OnCollisionStay(const Collision& c) override { sizes.push_back(c.contacts.size()); }
+  };
+  struct Heir : Points {};
+  auto* heir = rb->gameObject().addComponent<Heir>();
+  step(200);
+  ASSERT_GT(heir->sizes.size(), 150u);
+  EXPECT_TRUE(rb->isSleeping());
+  for (size_t i = heir->sizes.size() - 100; i < heir->sizes.size(); ++i) {
+    EXPECT_GE(heir->sizes[i], 1u);
+    EXPECT_EQ(heir->sizes[i], heir->sizes.back()) << "step " << i;
+  }
+  EXPECT_LE(heir->sizes.back(), 4u);
+
+  // One that starts listening mid-contact hears the pair go on.
+  ContactLog* late = log(*engine.find("floor"));
+  step();
+  EXPECT_EQ(late->take(), "CS:crate");
+}
+
 TEST_F(PhysicsTest, CollisionReportsTheOtherBodyAndContactDetails) {
   box("floor", {0, -0.5f, 0}, {10, 1, 10});
   Rigidbody* rb = body("crate", {0, 0.6f, 0}, true);
