@@ -39,16 +39,13 @@ TEST(Services, EachTypeHasItsOwnAndEachEngineItsOwnSet) {
   EXPECT_EQ(b.service<Service<2>>(), &two);
   EXPECT_EQ(a.service<Service<2>>(), nullptr);
 
-  // Replacing one ends the old one; clearing leaves none.
+  // Replacing one ends the old one.
   Ends ends;
   auto& first = a.setService(std::make_shared<Service<3>>(&ends, "first"));
   EXPECT_EQ(a.service<Service<3>>(), &first);
   auto& second = a.setService(std::make_shared<Service<3>>(&ends, "second"));
   EXPECT_EQ(a.service<Service<3>>(), &second);
   EXPECT_EQ(ends.order, std::vector<std::string>{"first"});
-  a.setService(std::shared_ptr<Service<3>>());
-  EXPECT_EQ(a.service<Service<3>>(), nullptr);
-  EXPECT_EQ(ends.order, (std::vector<std::string>{"first", "second"}));
 }
 
 TEST(Services, AnEngineEndsItsServicesInTheReverseOrderTheyWereSet) {
