@@ -28,6 +28,7 @@ struct Service {
 };
 
 TEST(Services, EachTypeHasItsOwnAndEachEngineItsOwnSet) {
+  Ends ends;  // outlives the engines, which end their services
   Engine a, b;
   EXPECT_EQ(a.service<Service<1>>(), nullptr);  // never set in any engine yet
   auto& one = a.setService(std::make_shared<Service<1>>());
@@ -40,7 +41,6 @@ TEST(Services, EachTypeHasItsOwnAndEachEngineItsOwnSet) {
   EXPECT_EQ(a.service<Service<2>>(), nullptr);
 
   // Replacing one ends the old one.
-  Ends ends;
   auto& first = a.setService(std::make_shared<Service<3>>(&ends, "first"));
   EXPECT_EQ(a.service<Service<3>>(), &first);
   auto& second = a.setService(std::make_shared<Service<3>>(&ends, "second"));
