@@ -24,8 +24,10 @@ PAIRS = [
     ("core_bench", "BM_EventList8", "BM_EventList8_Baseline", "ratio <= 1.5"),
     ("core_bench", "BM_EventList8", "BM_EventList8_Inlined", "for reference: methods known at compile time"),
     ("scene_bench", "BM_LoadScene200", "BM_LoadScene200_Baseline", "a true reload"),
-    ("physics_bench", "BM_Raycast", "BM_Raycast_Baseline", "ratio <= 1.3"),
-    ("physics_bench", "BM_RaycastAfterMove", "BM_RaycastAfterMove_Baseline", "ratio <= 1.3"),
+    # The same 2,560 casts on both sides (each of 256 rays ten times).
+    ("physics_bench", "BM_Raycast/iterations:2560", "BM_Raycast_Baseline/iterations:2560", "ratio <= 1.3"),
+    ("physics_bench", "BM_RaycastAfterMove/iterations:2560", "BM_RaycastAfterMove_Baseline/iterations:2560",
+     "ratio <= 1.3"),
     ("physics_bench", "BM_SleepingBoxes", "BM_SleepingBoxes_Baseline", "no goal: 1,024 resting bodies, nobody listening"),
     ("render_bench", "BM_DrawLevelFrame/real_time", "BM_DrawLevelFrame_Baseline/real_time", "no goal: the same drawing"),
     ("render_bench", "BM_FirstScreenshot/iterations:1", "BM_Screenshot", "ratio <= 3"),

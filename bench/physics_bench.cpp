@@ -21,6 +21,11 @@ constexpr float kSpacing = 3;
 
 Vector3 gridPoint(int i, int j, int k) { return {i * kSpacing, j * kSpacing, k * kSpacing}; }
 
+// Each ray-cast benchmark casts every ray the same number of times (a fixed count of iterations),
+// so that ours and raw Bullet cast the same rays: their costs differ from ray to ray.
+constexpr int kRays = 256;
+constexpr int kRayRounds = 10;
+
 std::vector<Ray> testRays() {
   std::vector<Ray> rays;
   uint32_t seed = 12345;
@@ -29,7 +34,7 @@ std::vector<Ray> testRays() {
     return static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
   };
   const float span = (kGrid - 1) * kSpacing;
-  for (int n = 0; n < 256; ++n) {
+  for (int n = 0; n < kRays; ++n) {
     Vector3 from{-5, next() * span, next() * span};
     Vector3 to{span + 5, next() * span, next() * span};
     rays.emplace_back(from, to - from);
@@ -64,7 +69,7 @@ void BM_Raycast(benchmark::State& state) {
   }
   state.counters["hit rate"] = benchmark::Counter(hits, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_Raycast);
+BENCHMARK(BM_Raycast)->Iterations(kRays * kRayRounds);
 
 // A ray cast after one collider moved, as a dragged piece and a pointer ray meet every frame.
 void BM_RaycastAfterMove(benchmark::State& state) {
@@ -98,7 +103,7 @@ void BM_RaycastAfterMove(benchmark::State& state) {
   }
   state.counters["hit rate"] = benchmark::Counter(hits, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_RaycastAfterMove);
+BENCHMARK(BM_RaycastAfterMove)->Iterations(kRays * kRayRounds);
 
 // The grid in raw Bullet: one box shape per object, as our colliders have, or one shared shape.
 struct RawGrid {
@@ -154,7 +159,7 @@ void BM_Raycast_Baseline(benchmark::State& state) {
   }
   state.counters["hit rate"] = benchmark::Counter(hits, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_Raycast_Baseline);
+BENCHMARK(BM_Raycast_Baseline)->Iterations(kRays * kRayRounds);
 
 // Raw Bullet moving the same one object between casts: its transform and its bounding box.
 void BM_RaycastAfterMove_Baseline(benchmark::State& state) {
@@ -176,7 +181,7 @@ void BM_RaycastAfterMove_Baseline(benchmark::State& state) {
   }
   state.counters["hit rate"] = benchmark::Counter(hits, benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_RaycastAfterMove_Baseline);
+BENCHMARK(BM_RaycastAfterMove_Baseline)->Iterations(kRays * kRayRounds);
 
 // ---- one step of a level ---------------------------------------------------------------------
 
