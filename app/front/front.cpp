@@ -6,6 +6,7 @@
 #include <errno.h>
 #include <limits.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
@@ -18,8 +19,10 @@ constexpr const char kModule[] = "/lib/tesslar/tesslar-engine.so";
 // The module and its libraries look their symbols up among themselves first: a lookup that starts
 // from this program would pass over it and the C library for every one of them, 1 M instructions a
 // start. This program defines nothing they use, and refers to no data of the C library (write and
-// dprintf, not stdout), so no copy of such data can differ from the library's own. The sanitizers'
-// runtime, linked in here, must see every call, so their builds keep the usual order.
+// dprintf, not stdout), so no copy of such data can differ from the library's own. What must see
+// every call keeps the usual order: the sanitizers' runtime, linked in here, and, when
+// TESSLAR_PRELOAD_FIRST is set, a preloaded library (a heap profiler, say). Valgrind preloads its
+// own and redirects calls without the loader, so it does not count.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr int kOwnScopeFirst = 0;
 #elif defined(__has_feature)
@@ -67,7 +70,10 @@ int main(int argc, char** argv) {
   char path[PATH_MAX + sizeof(kModule)];
   if (!modulePath(path, sizeof(path))) return cannotLoad(kModule + 1, "the command's own path is unknown");
   if (access(path, R_OK) != 0) return cannotLoad(path, strerror(errno));
-  void* module = dlopen(path, RTLD_LAZY | RTLD_LOCAL | kOwnScopeFirst);
+  const char* preloadFirst = getenv("TESSLAR_PRELOAD_FIRST");
+  const bool usual = preloadFirst != nullptr && *preloadFirst != '\0' && strcmp(preloadFirst, "0") != 0;
+  const int scope = usual ? 0 : kOwnScopeFirst;
+  void* module = dlopen(path, RTLD_LAZY | RTLD_LOCAL | scope);
   if (module == nullptr) return cannotLoad(path, dlerror());
   using Build = const char* (*)();
   using Main = int (*)(int, char**);

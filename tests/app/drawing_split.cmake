@@ -45,6 +45,28 @@ if(NOT front_version MATCHES "^tesslar [0-9]+\\.[0-9]+\\.[0-9]+\n$" OR NOT front
   message(FATAL_ERROR "the front says '${front_version}', the engine '${module_version}' (exit ${rc})")
 endif()
 
+# The module looks its symbols up among its own libraries first, unless TESSLAR_PRELOAD_FIRST asks
+# for a preloaded library to come first or the build is sanitized.
+foreach(first_asked "" "1")
+  expect(0 "tesslar components, TESSLAR_PRELOAD_FIRST=${first_asked}" ${CMAKE_COMMAND} -E env LD_DEBUG=scopes
+         LD_PRELOAD=libm.so.6 TESSLAR_PRELOAD_FIRST=${first_asked} ${CLI} components)
+  string(REGEX MATCH "object=[^\n]*tesslar-engine\\.so[^\n]*\n[^\n]*scope 0: [^ \n]*" first "${err}")
+  if(first STREQUAL "")
+    message(FATAL_ERROR "no scope of the engine module in the loader's trace:\n${err}")
+  endif()
+  set(own_first OFF)
+  if(first MATCHES "scope 0: [^ ]*tesslar-engine\\.so$")
+    set(own_first ON)
+  endif()
+  set(want_own_first OFF)
+  if(first_asked STREQUAL "" AND NOT SANITIZED)
+    set(want_own_first ON)
+  endif()
+  if(NOT own_first STREQUAL want_own_first)
+    message(FATAL_ERROR "TESSLAR_PRELOAD_FIRST=${first_asked}: the module's first scope is not as it should be (${first})")
+  endif()
+endforeach()
+
 # Drawing, through the helper.
 expect(0 "run --screenshot" ${CLI} run ${project} --frames 2 --screenshot ${WORK}/shot.png)
 if(NOT EXISTS ${WORK}/shot.png)
