@@ -110,6 +110,7 @@ struct FrameRenderer::Impl {
   std::unordered_map<uint64_t, CustomMesh> custom;
   std::unordered_map<std::string, GpuTexture> textures;  // by resolved file
   std::set<std::string> reported;
+  std::string fontProblem;  // why there are no fonts
   GLuint flatVao = 0, flatVbo = 0, flatIbo = 0;
   std::vector<Vertex> flatVertices;  // world items' quads for this frame
   std::vector<Vertex> batch;         // screen-space quads waiting for one draw
@@ -587,6 +588,10 @@ FrameRenderer::FrameRenderer() : impl_(std::make_unique<Impl>()) {}
 FrameRenderer::~FrameRenderer() = default;
 
 std::unique_ptr<FrameRenderer> FrameRenderer::create(std::string& why) {
+  return create(why, &Fonts::shared);
+}
+
+std::unique_ptr<FrameRenderer> FrameRenderer::create(std::string& why, FontSource fonts) {
   std::unique_ptr<FrameRenderer> r(new FrameRenderer());
   Impl& s = *r->impl_;
   for (int k = 0; k < static_cast<int>(ShaderKind::Count); ++k)
@@ -600,7 +605,7 @@ std::unique_ptr<FrameRenderer> FrameRenderer::create(std::string& why) {
   attribLayout();
   gl::BindVertexArray(0);
   std::string fontWhy;
-  s.fonts = Fonts::shared(&fontWhy);
+  s.fonts = fonts(&fontWhy);
   if (s.fonts) {
     gl::GenTextures(1, &s.fontAtlas);
     gl::BindTexture(GL_TEXTURE_2D, s.fontAtlas);
@@ -612,7 +617,7 @@ std::unique_ptr<FrameRenderer> FrameRenderer::create(std::string& why) {
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   } else {
-    s.reported.insert(fontWhy);
+    s.fontProblem = "cannot draw text: " + (fontWhy.empty() ? std::string("no fonts") : fontWhy);
   }
   return r;
 }
@@ -626,7 +631,7 @@ void FrameRenderer::drawFrame(Engine& engine, int width, int height) {
   s.engine = &engine;
   s.stats = {};
   ++s.frame;
-  if (!s.fonts && !s.reported.empty()) s.report(*s.reported.begin());
+  if (!s.fonts) s.report(s.fontProblem);  // once, as every problem
 
   const Vector2 screen = engine.screenSize();
   const PixelRect vp = letterbox(screen, width, height);

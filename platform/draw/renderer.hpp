@@ -24,10 +24,16 @@ struct FrameStats {
   int quads = 0;   // flat quads (sprites, line pieces, glyphs, UI images)
 };
 
+class Fonts;
+
 class FrameRenderer {
  public:
   // Builds shaders and built-in textures in the current context (whose functions gl::load loaded).
   static std::unique_ptr<FrameRenderer> create(std::string& why);
+  // The same with fonts from elsewhere than the installed ones (null, with the reason, for none):
+  // text is then not drawn, and the first frame logs why.
+  using FontSource = const Fonts* (*)(std::string* why);
+  static std::unique_ptr<FrameRenderer> create(std::string& why, FontSource fonts);
   ~FrameRenderer();
   FrameRenderer(const FrameRenderer&) = delete;
   FrameRenderer& operator=(const FrameRenderer&) = delete;

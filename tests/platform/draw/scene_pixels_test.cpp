@@ -1,6 +1,7 @@
 // The world as the main camera sees it, checked pixel by pixel.
 #include <gtest/gtest.h>
 
+#include "platform/draw/offscreen_context.hpp"
 #include "platform/io/project.hpp"
 #include "platform/render/render_components.hpp"
 #include "render_fixture.hpp"
@@ -219,6 +220,27 @@ TEST_F(ScenePixels, AMissingImageIsReportedOnceAndDrawnPlain) {
   EXPECT_TRUE(near(at(first, 100, 150), Color::white()));
   ASSERT_EQ(engine.log().entries().size(), 1u);
   EXPECT_NE(engine.log().entries()[0].text.find(file), std::string::npos);
+}
+
+TEST_F(ScenePixels, WithoutFontsTheFirstFrameSaysWhyOnce) {
+  std::string why;
+  ASSERT_TRUE(OffscreenContext::makeCurrent(why)) << why;
+  auto renderer = FrameRenderer::create(why, [](std::string* fontWhy) -> const Fonts* {
+    *fontWhy = "the fonts were taken away";
+    return nullptr;
+  });
+  ASSERT_TRUE(renderer) << why;
+  OffscreenFramebuffer frame;
+  ASSERT_TRUE(frame.ensure(200, 300, 1, why)) << why;
+  addCamera(engine, true, Color::black());
+  RgbaImage img;
+  for (int i = 0; i < 2; ++i) {
+    frame.bindForDrawing();
+    renderer->drawFrame(engine, 200, 300);
+    frame.read(img);  // the frame done before the renderer and the framebuffer go
+  }
+  ASSERT_EQ(engine.log().entries().size(), 1u);
+  EXPECT_NE(engine.log().entries()[0].text.find("cannot draw text: the fonts were taken away"), std::string::npos);
 }
 
 }  // namespace
