@@ -235,14 +235,31 @@ void BM_LevelStep(benchmark::State& state) {
 }
 BENCHMARK(BM_LevelStep);
 
-void BM_LevelStep_Baseline(benchmark::State& state) {
+// A raw Bullet dynamics world as our layer makes one, stepped once a frame.
+struct RawDynamics {
   btDefaultCollisionConfiguration config;
-  btCollisionDispatcher dispatcher(&config);
+  btCollisionDispatcher dispatcher{&config};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &config);
-  world.setGravity(btVector3(0, 0, 0));
-  world.setForceUpdateAllAabbs(false);  // only moving objects, as our layer does
+  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+
+  explicit RawDynamics(const btVector3& gravity) {
+    world.setGravity(gravity);
+    world.setForceUpdateAllAabbs(false);  // only moving objects, as our layer does
+  }
+  // The step, and a walk over the touching manifolds, as a contact report needs: how many touch.
+  int step() {
+    world.stepSimulation(0.02f, 0, 0.02f);
+    int touching = 0;
+    for (int i = 0; i < dispatcher.getNumManifolds(); ++i)
+      touching += dispatcher.getManifoldByIndexInternal(i)->getNumContacts() > 0;
+    return touching;
+  }
+};
+
+void BM_LevelStep_Baseline(benchmark::State& state) {
+  RawDynamics raw(btVector3(0, 0, 0));
+  btDiscreteDynamicsWorld& world = raw.world;
   std::vector<std::unique_ptr<btCollisionShape>> shapes;
   std::vector<std::unique_ptr<btCollisionObject>> objects;
   auto pose = [](Vector3 p) { return btTransform(btQuaternion::getIdentity(), btVector3(p.x, p.y, p.z)); };
@@ -301,9 +318,7 @@ void BM_LevelStep_Baseline(benchmark::State& state) {
     players[0]->setWorldTransform(pose(at));
     players[0]->activate(true);
     sensors[0]->setWorldTransform(pose(at - Vector3{0, 0.4f, 0}));
-    world.stepSimulation(0.02f, 0, 0.02f);
-    for (int i = 0; i < dispatcher.getNumManifolds(); ++i)
-      touching += dispatcher.getManifoldByIndexInternal(i)->getNumContacts() > 0;
+    touching += raw.step();
     benchmark::DoNotOptimize(players[0]->getWorldTransform());
   }
   benchmark::DoNotOptimize(touching);
@@ -336,20 +351,14 @@ void BM_SleepingBoxes(benchmark::State& state) {
       o->addComponent<Rigidbody>();
     }
   for (int i = 0; i < kSettleSteps; ++i) engine.step(0.02);
-  engine.step(0.02);
   bench::Measured m(state);
   for (auto _ : state) engine.step(0.02);
 }
 BENCHMARK(BM_SleepingBoxes);
 
 void BM_SleepingBoxes_Baseline(benchmark::State& state) {
-  btDefaultCollisionConfiguration config;
-  btCollisionDispatcher dispatcher(&config);
-  btDbvtBroadphase broadphase;
-  btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &config);
-  world.setGravity(btVector3(0, -9.81f, 0));
-  world.setForceUpdateAllAabbs(false);
+  RawDynamics raw(btVector3(0, -9.81f, 0));
+  btDiscreteDynamicsWorld& world = raw.world;
   btBoxShape floorShape(btVector3(kRestingSide, 0.5f, kRestingSide));
   btRigidBody::btRigidBodyConstructionInfo floorInfo(0, nullptr, &floorShape);
   floorInfo.m_startWorldTransform.setOrigin(btVector3(kRestingSide * 0.75f, -0.5f, kRestingSide * 0.75f));
@@ -370,16 +379,10 @@ void BM_SleepingBoxes_Baseline(benchmark::State& state) {
       world.addRigidBody(boxes.back().get());
     }
   for (int i = 0; i < kSettleSteps; ++i) world.stepSimulation(0.02f, 0, 0.02f);
-  world.stepSimulation(0.02f, 0, 0.02f);
   int touching = 0;
   {
     bench::Measured m(state);
-    for (auto _ : state) {
-      // The step, and a walk over the touching manifolds, as a contact report needs.
-      world.stepSimulation(0.02f, 0, 0.02f);
-      for (int i = 0; i < dispatcher.getNumManifolds(); ++i)
-        touching += dispatcher.getManifoldByIndexInternal(i)->getNumContacts() > 0;
-    }
+    for (auto _ : state) touching += raw.step();
   }
   benchmark::DoNotOptimize(touching);
   for (auto& b : boxes) world.removeRigidBody(b.get());

@@ -323,25 +323,22 @@ constexpr uint32_t callbackBitsOf() {
   if constexpr (!std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>) bits |= kCallsLateUpdate;
   if constexpr (!std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>) bits |= kCallsFixedUpdate;
   // A type hears a contact when it, or a base below Component, declares that callback.
-  auto hears = [&bits](bool declared, uint32_t bit) {
-    if (declared) bits |= bit;
-  };
   using Hit = void (Component::*)(const Collision&);
   using Hit2D = void (Component::*)(const Collision2D&);
-  using Enter = void (Component::*)(Collider&);
-  using Enter2D = void (Component::*)(Collider2D&);
-  hears(!std::is_same_v<decltype(&T::OnCollisionEnter), Hit>, kHearsCollisionEnter);
-  hears(!std::is_same_v<decltype(&T::OnCollisionStay), Hit>, kHearsCollisionStay);
-  hears(!std::is_same_v<decltype(&T::OnCollisionExit), Hit>, kHearsCollisionExit);
-  hears(!std::is_same_v<decltype(&T::OnTriggerEnter), Enter>, kHearsTriggerEnter);
-  hears(!std::is_same_v<decltype(&T::OnTriggerStay), Enter>, kHearsTriggerStay);
-  hears(!std::is_same_v<decltype(&T::OnTriggerExit), Enter>, kHearsTriggerExit);
-  hears(!std::is_same_v<decltype(&T::OnCollisionEnter2D), Hit2D>, kHearsCollisionEnter2D);
-  hears(!std::is_same_v<decltype(&T::OnCollisionStay2D), Hit2D>, kHearsCollisionStay2D);
-  hears(!std::is_same_v<decltype(&T::OnCollisionExit2D), Hit2D>, kHearsCollisionExit2D);
-  hears(!std::is_same_v<decltype(&T::OnTriggerEnter2D), Enter2D>, kHearsTriggerEnter2D);
-  hears(!std::is_same_v<decltype(&T::OnTriggerStay2D), Enter2D>, kHearsTriggerStay2D);
-  hears(!std::is_same_v<decltype(&T::OnTriggerExit2D), Enter2D>, kHearsTriggerExit2D);
+  using Touch = void (Component::*)(Collider&);
+  using Touch2D = void (Component::*)(Collider2D&);
+  if constexpr (!std::is_same_v<decltype(&T::OnCollisionEnter), Hit>) bits |= kHearsCollisionEnter;
+  if constexpr (!std::is_same_v<decltype(&T::OnCollisionStay), Hit>) bits |= kHearsCollisionStay;
+  if constexpr (!std::is_same_v<decltype(&T::OnCollisionExit), Hit>) bits |= kHearsCollisionExit;
+  if constexpr (!std::is_same_v<decltype(&T::OnTriggerEnter), Touch>) bits |= kHearsTriggerEnter;
+  if constexpr (!std::is_same_v<decltype(&T::OnTriggerStay), Touch>) bits |= kHearsTriggerStay;
+  if constexpr (!std::is_same_v<decltype(&T::OnTriggerExit), Touch>) bits |= kHearsTriggerExit;
+  if constexpr (!std::is_same_v<decltype(&T::OnCollisionEnter2D), Hit2D>) bits |= kHearsCollisionEnter2D;
+  if constexpr (!std::is_same_v<decltype(&T::OnCollisionStay2D), Hit2D>) bits |= kHearsCollisionStay2D;
+  if constexpr (!std::is_same_v<decltype(&T::OnCollisionExit2D), Hit2D>) bits |= kHearsCollisionExit2D;
+  if constexpr (!std::is_same_v<decltype(&T::OnTriggerEnter2D), Touch2D>) bits |= kHearsTriggerEnter2D;
+  if constexpr (!std::is_same_v<decltype(&T::OnTriggerStay2D), Touch2D>) bits |= kHearsTriggerStay2D;
+  if constexpr (!std::is_same_v<decltype(&T::OnTriggerExit2D), Touch2D>) bits |= kHearsTriggerExit2D;
   return bits;
 }
 
