@@ -40,8 +40,12 @@ bool renderOffscreen(Engine& engine, RgbaImage& out, std::string& why, const Off
 bool writeScreenshot(Engine& engine, const std::filesystem::path& file, std::string& why,
                      const OffscreenOptions& options = {});
 
+// The largest side of a frame: past it a multisampled colour and depth frame needs gigabytes.
+// A GL context may allow less; a frame is checked against that when it is drawn.
+constexpr int kMaxFrameSide = 8192;
+
 // The largest width and height an offscreen frame can have on this machine (asked of the GL
-// context once; 16384 when none can be made, since then nothing is drawn anyway).
+// context once; kMaxFrameSide when none can be made, since then nothing is drawn anyway).
 int offscreenSizeLimit();
 
 // The statistics of the last offscreen frame.
