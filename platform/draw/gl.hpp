@@ -33,7 +33,6 @@ namespace tesslar::gl {
   X(PFNGLTEXIMAGE2DPROC, TexImage2D)                                         \
   X(PFNGLTEXPARAMETERIPROC, TexParameteri)                                   \
   X(PFNGLACTIVETEXTUREPROC, ActiveTexture)                                   \
-  X(PFNGLGENERATEMIPMAPPROC, GenerateMipmap)                                 \
   X(PFNGLGENBUFFERSPROC, GenBuffers)                                         \
   X(PFNGLDELETEBUFFERSPROC, DeleteBuffers)                                   \
   X(PFNGLBINDBUFFERPROC, BindBuffer)                                         \

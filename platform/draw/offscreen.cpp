@@ -139,4 +139,15 @@ FrameStats lastOffscreenStats() {
   return state().stats;
 }
 
+void releaseOffscreenDrawing() {
+  OffscreenState& s = state();
+  std::string why;
+  // GL objects are freed in their own context.
+  if (s.renderer || s.framebuffer.allocated()) (void)OffscreenContext::makeCurrent(why);
+  s.renderer.reset();
+  s.framebuffer.release();
+  s.stats = {};
+  OffscreenContext::release();
+}
+
 }  // namespace tesslar

@@ -25,6 +25,8 @@ class OffscreenFramebuffer {
   bool ensure(int width, int height, int samples, std::string& why);
   void bindForDrawing();
   void read(RgbaImage& out);  // rows from the top, every pixel opaque
+  bool allocated() const { return draw_ != 0; }
+  void release() { free(); }
 
  private:
   void free();
@@ -50,5 +52,9 @@ int offscreenSizeLimit();
 
 // The statistics of the last offscreen frame.
 FrameStats lastOffscreenStats();
+
+// Frees what offscreen frames keep (renderer, framebuffer) and then the context, so that the next
+// frame starts afresh, with the API OffscreenContext::useApi chose.
+void releaseOffscreenDrawing();
 
 }  // namespace tesslar
