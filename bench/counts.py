@@ -30,7 +30,7 @@ PAIRS = [
      "ratio <= 1.3"),
     ("physics_bench", "BM_SleepingBoxes", "BM_SleepingBoxes_Baseline", "no goal: 1,024 resting bodies, nobody listening"),
     ("render_bench", "BM_DrawLevelFrame/real_time", "BM_DrawLevelFrame_Baseline/real_time", "no goal: the same drawing"),
-    ("render_bench", "BM_FirstScreenshot/iterations:1", "BM_Screenshot", "ratio <= 3"),
+    ("render_bench", "BM_FirstScreenshot/iterations:2", "BM_Screenshot", "ratio <= 3 (each an empty shader cache)"),
     ("render_bench", "BM_WritePng", "BM_WritePng_Baseline", "no goal: a screenshot's encode"),
     ("scale_bench", "BM_LoadUnloadPlain/1000", "BM_LoadUnloadPlain_Baseline/1000", "per object flat"),
     ("scale_bench", "BM_LoadUnloadPlain/10000", "BM_LoadUnloadPlain_Baseline/10000", "per object flat"),
