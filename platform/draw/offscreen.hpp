@@ -1,5 +1,5 @@
 #pragma once
-// Frames drawn without a display: into an offscreen image (OSMesa), for screenshots and tests.
+// Frames drawn without a display: into an offscreen image (EGL), for screenshots and tests.
 #include <filesystem>
 #include <string>
 
