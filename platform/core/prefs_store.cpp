@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/core/prefs.hpp"
+#include "platform/core/text.hpp"
 
 namespace tesslar {
 
@@ -14,10 +15,12 @@ void PreferenceStore::setErrorHandler(std::function<void(const std::string&)> ha
 }
 
 void PreferenceStore::reportError(const std::string& message) const {
+  // Keys and paths are outside text, and SQLite's details can span lines.
+  const std::string line = printable(message);
   if (errorHandler_) {
-    errorHandler_(message);
+    errorHandler_(line);
   } else {
-    std::fprintf(stderr, "%s\n", message.c_str());
+    std::fprintf(stderr, "%s\n", line.c_str());
   }
 }
 

@@ -146,7 +146,8 @@ class SqliteStore final : public PreferenceStore {
     bool empty() const { return applicationId == 0 && version == 0 && objects == 0; }
   };
 
-  [[noreturn]] void fail(const std::string& what) const { throw StoreError(name_ + ": " + what); }
+  // One line, whatever the path or SQLite's detail holds (an integrity report has several).
+  [[noreturn]] void fail(const std::string& what) const { throw StoreError(printable(name_ + ": " + what)); }
   [[noreturn]] void failSql(int rc, const std::string& doing) const;
   void exec(const char* sql, const char* doing);
   void useWriteAheadLog();
@@ -478,12 +479,12 @@ bool SqliteStore::transaction(const std::function<bool()>& body) {
 std::vector<PrefEntry> readStoreFile(const std::filesystem::path& file) {
   std::string bytes, why;
   const std::string name = file.string();
-  if (!readFileCapped(file, kMaxStoreBytes, bytes, why)) throw StoreError(name + ": " + why);
+  if (!readFileCapped(file, kMaxStoreBytes, bytes, why)) throw StoreError(printable(name + ": " + why));
   // What a writer still holds in its log is not in the file yet.
   struct stat wal{};
   if (::stat((name + "-wal").c_str(), &wal) == 0 && wal.st_size > 0)
-    throw StoreError(name + ": has changes in its write-ahead log (" + name +
-                     "-wal) that are not in the file yet; close the program that has it open");
+    throw StoreError(printable(name + ": has changes in its write-ahead log (" + name +
+                               "-wal) that are not in the file yet; close the program that has it open"));
   return SqliteStore(file, std::move(bytes)).entries();
 }
 
