@@ -14,10 +14,10 @@ std::shared_ptr<const ClipSamples> AudioClip::samples(Engine& engine) const {
   bool ok = false;
   if (!file.empty()) {
     Project* project = engine.service<Project>();
-    auto path = project ? project->resolve(file, &why) : std::nullopt;
     if (!project) why = "no project to find it in";
+    // Opened beneath the project like its scene files, never by a path checked earlier.
     std::string bytes;
-    ok = path && readFileCapped(*path, size_t{64} << 20, bytes, why) && decodeWav(bytes, *out, why);
+    ok = project && readBeneath(project->root, file, size_t{64} << 20, bytes, why) && decodeWav(bytes, *out, why);
   } else if (synth != Synth::None) {
     *out = synthesize(synth);
     ok = true;

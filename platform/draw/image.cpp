@@ -59,7 +59,7 @@ bool decodeImage(const uint8_t* data, size_t size, RgbaImage& out, std::string& 
 
 bool loadImage(const std::filesystem::path& file, RgbaImage& out, std::string& why) {
   std::string bytes;
-  if (!readFileCapped(file, size_t{64} << 20, bytes, why)) return false;
+  if (!readFileCapped(file, kMaxImageBytes, bytes, why)) return false;
   return decodeImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), out, why);
 }
 

@@ -71,6 +71,34 @@ TEST_F(ScenePixels, ChangingASharedMaterialChangesEveryObjectDrawnWithIt) {
   EXPECT_TRUE(near(at(after, ox, oy), Color::white())) << "another material is not touched";
 }
 
+// The image folder swapped for a link out of the project after it loaded: the image is opened
+// beneath the project, so the outside one is never drawn.
+TEST_F(ScenePixels, AnImageFolderSwappedForALinkOutIsNotDrawn) {
+  TempProject project("swap");
+  TempProject outside("outside");
+  outside.writeImage("images/t.png", RgbaImage(8, 8, Color::red()));
+  project.writeImage("images/t.png", RgbaImage(8, 8, Color::green()));
+  project.install(engine);
+  std::filesystem::rename(project.dir / "images", project.dir / "images-before");
+  std::filesystem::create_symlink(outside.dir / "images", project.dir / "images");
+  auto assets = std::make_shared<AssetDatabase>();
+  auto t = std::make_unique<Texture>();
+  t->setName("tex");
+  t->file = "images/t.png";
+  assets->add(std::move(t));
+  engine.setService(assets);
+  addCamera(engine, true, Color::black());
+  Material m;
+  m.setColor(Color::white());
+  m.setTexture("_MainTex", "tex");
+  addBox(engine, &m, {0, -0.25f, 0}, {1, 0.5f, 1});
+  Color c = at(draw(engine), 100, 150);
+  EXPECT_FALSE(c.r > 0.5f && c.g < 0.3f) << "the outside image was drawn";
+  ASSERT_FALSE(engine.log().entries().empty());
+  EXPECT_NE(engine.log().entries().front().text.find("leads out of the project directory"), std::string::npos)
+      << engine.log().entries().front().text;
+}
+
 TEST_F(ScenePixels, GreyThemeChangesTheFloorsPixels) {
   TempProject project("theme");
   project.writeImage("images/ground_color.png", RgbaImage(8, 8, Color{0.9f, 0.6f, 0.3f, 1}));
