@@ -602,13 +602,8 @@ bool checkInputScript(const std::string& file, const std::string& text, std::str
 }
 
 // The in-memory store starts as a copy of a store file (a recording's starting store); the file is
-// only read, so every replay starts from the same content.
-static void seedStore(PreferenceStore& into, const std::string& file) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(file, ec))
-    throw StoreError("the starting store " + file + " is not a store file");
-  copyEntries(*openSqliteStore(file), into);
-}
+// only read, never opened for writing, so every replay starts from the same content.
+static void seedStore(PreferenceStore& into, const std::string& file) { putEntries(readStoreFile(file), into); }
 
 int runProject(const RunOptions& o, std::ostream& out, std::ostream& err) {
   ensureAllTypesRegistered();
@@ -626,6 +621,12 @@ int runProject(const RunOptions& o, std::ostream& out, std::ostream& err) {
   std::optional<int64_t> duration = checkDuration("run", o.frames, o.seconds, o.fps, 60, err);
   if (!duration) return kExitUsage;
   const int64_t frames = *duration;
+  // Before the run, so that a target that will be refused does not cost the run.
+  for (const std::string& target : {o.dumpFile == "-" ? std::string() : o.dumpFile, o.screenshotFile})
+    if (std::string why; !target.empty() && !checkWriteTarget(target, why)) {
+      err << "tesslar run: " << why << "\n";
+      return kExitFailure;
+    }
 
   SessionPlan plan;
   plan.logSink = printLog(err);
@@ -654,7 +655,7 @@ int runProject(const RunOptions& o, std::ostream& out, std::ostream& err) {
     std::string text, why;
     std::error_code ec;
     if (!readFileCapped(o.inputFile, size_t{16} << 20, text, why)) {
-      err << o.inputFile << ": " << why << "\n";
+      err << printable(o.inputFile) << ": " << why << "\n";
       return kExitLoad;
     }
     json::Diagnostics diags;
@@ -681,13 +682,15 @@ int runProject(const RunOptions& o, std::ostream& out, std::ostream& err) {
       if (start < 0) {
         std::vector<std::string> names;
         for (auto& s : session.project().scenes) names.push_back(s.name);
-        err << "tesslar run: no scene named \"" << o.scene << "\" in the build" << json::didYouMean(o.scene, names) << "\n";
+        err << printable("tesslar run: no scene named " + json::quote(o.scene) + " in the build" +
+                         json::didYouMean(o.scene, names))
+            << "\n";
         return kExitUsage;
       }
     }
   }
   if (start < 0 || start >= engine.sceneCountInBuildSettings()) {
-    err << "tesslar run: --scene " << o.scene << " is outside the build (" << engine.sceneCountInBuildSettings()
+    err << "tesslar run: --scene " << printable(o.scene) << " is outside the build (" << engine.sceneCountInBuildSettings()
         << " scenes)\n";
     return kExitUsage;
   }

@@ -10,12 +10,14 @@
 #include "app/commands/play.hpp"
 #include "app/commands/run.hpp"
 #include "app/commands/schema.hpp"
+#include "app/commands/subcommand.hpp"
 #include "app/commands/validate.hpp"
 #include "app/exit_codes.hpp"
 
 namespace tesslar {
 
 int runCommand(int argc, char** argv) {
+  holdStandardDescriptors();
   CLI::App app{"tesslar: the path puzzle game, its no-code component kit and the engine they run in."};
   app.set_version_flag("--version", std::string("tesslar ") + TESSLAR_VERSION);
   app.require_subcommand(0, 1);
@@ -37,7 +39,7 @@ int runCommand(int argc, char** argv) {
     return code == 0 ? kExitOk : kExitUsage;
   }
   std::cout << app.help();
-  return kExitOk;
+  return standardOutputWritten() ? kExitOk : kExitFailure;
 }
 
 }  // namespace tesslar

@@ -91,6 +91,7 @@ std::vector<PrefEntry> readStoreFile(const std::filesystem::path& file);
 
 // Every entry of `from` written into `to`, each with its own kind.
 void copyEntries(const PreferenceStore& from, PreferenceStore& to);
+void putEntries(const std::vector<PrefEntry>& entries, PreferenceStore& to);
 
 // $XDG_DATA_HOME/tesslar/prefs.sqlite, else ~/.local/share/tesslar/prefs.sqlite.
 std::filesystem::path defaultStorePath();

@@ -40,8 +40,10 @@ std::filesystem::path homeFolder() {
 
 }  // namespace
 
-void copyEntries(const PreferenceStore& from, PreferenceStore& to) {
-  for (const PrefEntry& e : from.entries()) {
+void copyEntries(const PreferenceStore& from, PreferenceStore& to) { putEntries(from.entries(), to); }
+
+void putEntries(const std::vector<PrefEntry>& entries, PreferenceStore& to) {
+  for (const PrefEntry& e : entries) {
     switch (e.kind) {
       case PrefKind::Int: to.setInt(e.key, e.intValue); break;
       case PrefKind::Float: to.setFloat(e.key, e.floatValue); break;

@@ -249,10 +249,6 @@ constexpr auto kReaderWait = std::chrono::milliseconds(1000);
 // A device, FIFO or socket is a destination, not a file to replace: written in place.
 bool writeInPlace(const std::string& name, const struct stat& st, std::string_view bytes, std::string& why) {
   const std::string shown = printable(name);
-  if (S_ISSOCK(st.st_mode)) {
-    why = "cannot write " + shown + ": it is a socket; nothing was written";
-    return false;
-  }
   const auto deadline = std::chrono::steady_clock::now() + kReaderWait;
   int fd = -1;
   for (;;) {
@@ -345,26 +341,60 @@ int writeTemporary(int dir, const std::string& base, std::string_view bytes, mod
 
 }  // namespace
 
-bool writeFileSafely(const fs::path& file, std::string_view bytes, std::string& why) {
+namespace {
+
+// What is at `file` as a write target: refused (false, with the reason) or what to do with it.
+enum class Target { Refused, Replace, InPlace };
+
+Target examineTarget(const fs::path& file, struct stat& st, bool& exists, std::string& why) {
   const std::string name = file.string();
-  const std::string shown = printable(name);
   auto refuse = [&](const std::string& what) {
-    why = "cannot write " + shown + ": " + what;
-    return false;
+    why = "cannot write " + printable(name) + ": " + what;
+    return Target::Refused;
   };
   const std::string base = file.filename().string();
   if (base.empty() || base == "." || base == "..") return refuse("it names a folder, not a file");
-  struct stat st{};
-  bool exists = ::lstat(name.c_str(), &st) == 0;
+  exists = ::lstat(name.c_str(), &st) == 0;
   if (!exists && errno != ENOENT) return refuse(cause(errno));
   if (exists && S_ISLNK(st.st_mode)) return refuse("it is a symbolic link, which is not followed; nothing was written");
   if (exists && S_ISDIR(st.st_mode)) return refuse("it is a folder");
-  if (exists && !S_ISREG(st.st_mode)) return writeInPlace(name, st, bytes, why);
+  if (exists && S_ISSOCK(st.st_mode)) return refuse("it is a socket; nothing was written");
+  if (exists && !S_ISREG(st.st_mode)) return Target::InPlace;
   // Replacing needs only the folder's permission; a file its owner made read-only stays as it is,
   // whoever runs the command.
   if (exists && ((st.st_mode & 0222) == 0 || ::access(name.c_str(), W_OK) != 0))
     return refuse("it is read-only; nothing was written");
+  const fs::path parent = file.parent_path();
+  struct stat folder{};
+  const char* dir = parent.empty() ? "." : parent.c_str();
+  if (::stat(dir, &folder) != 0) return refuse("its folder " + (errno == ENOENT ? "does not exist" : cause(errno)));
+  if (!S_ISDIR(folder.st_mode)) return refuse("a part of its path is not a folder");
+  if (::access(dir, W_OK | X_OK) != 0) return refuse("its folder cannot be written (" + cause(errno) + ")");
+  return Target::Replace;
+}
 
+}  // namespace
+
+bool checkWriteTarget(const fs::path& file, std::string& why) {
+  struct stat st{};
+  bool exists = false;
+  return examineTarget(file, st, exists, why) != Target::Refused;
+}
+
+bool writeFileSafely(const fs::path& file, std::string_view bytes, std::string& why) {
+  const std::string name = file.string();
+  auto refuse = [&](const std::string& what) {
+    why = "cannot write " + printable(name) + ": " + what;
+    return false;
+  };
+  struct stat st{};
+  bool exists = false;
+  switch (examineTarget(file, st, exists, why)) {
+    case Target::Refused: return false;
+    case Target::InPlace: return writeInPlace(name, st, bytes, why);
+    case Target::Replace: break;
+  }
+  const std::string base = file.filename().string();
   const fs::path parent = file.parent_path();
   Fd dir{::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
   if (dir.fd < 0) return refuse(cause(errno));

@@ -32,6 +32,10 @@ class InsideResolver {
 // names the file and the cause.
 bool writeFileSafely(const std::filesystem::path& file, std::string_view bytes, std::string& why);
 
+// Whether writeFileSafely would accept `file` as its target now (nothing is written or made), so a
+// command can refuse a target before its work rather than lose the work at the end.
+bool checkWriteTarget(const std::filesystem::path& file, std::string& why);
+
 // Whole file into `out`; false with `why` when it cannot be read, is not a regular file (a folder,
 // a FIFO) or is larger than `maxBytes`. The file is opened once and checked on what was opened.
 bool readFileCapped(const std::filesystem::path& file, size_t maxBytes, std::string& out, std::string& why);

@@ -95,7 +95,7 @@ TEST_F(FileWrites, LinksFoldersAndReadOnlyFilesAreRefusedAndNothingIsOverwritten
       {"dangling link", dir_ / "dangling.json", "it is a symbolic link"},
       {"folder", dir_ / "folder.json", "it is a folder"},
       {"read-only file", dir_ / "read-only.json", "it is read-only"},
-      {"missing folder", dir_ / "missing" / "out.json", "no such file or directory"},
+      {"missing folder", dir_ / "missing" / "out.json", "its folder does not exist"},
       {"unwritable place", "/proc/tesslar-no-such-dir/out.json", "cannot write /proc/tesslar-no-such-dir/out.json"},
       {"full device", "/dev/full", "no space left on device"},
   };

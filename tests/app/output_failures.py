@@ -1,0 +1,88 @@
+"""Every subcommand that writes says so when the writing fails: standard output into a full device
+or closed, and a file target that is a full device or a link. Each case must end non-zero with a
+line on stderr, never print raw control bytes, and a link target's file must stay as it was."""
+import os
+import pathlib
+import shutil
+import subprocess
+import sys
+import tempfile
+
+cli, source = sys.argv[1], pathlib.Path(sys.argv[2])
+work = pathlib.Path(tempfile.mkdtemp(prefix="tesslar-output-"))
+failures = []
+
+example = str(source / "examples" / "score_counter")
+levels = work / "levels"
+levels.mkdir()
+shutil.copy(sorted((source / "levels").glob("*.level"))[0], levels)
+project = work / "project"
+shutil.copytree(source / "assets", project)
+
+# Subcommands whose output is standard output.
+printing = {
+    "run --dump -": ["run", example, "--frames", "5", "--dump", "-"],
+    "validate": ["validate", example],
+    "components": ["components"],
+    "components --json": ["components", "--json"],
+    "schema": ["schema"],
+    "events": ["events", example],
+    "events --format dot": ["events", example, "--format", "dot"],
+    "level solve": ["level", "solve", str(levels)],
+    "demo": ["demo", "--levels", "1"],
+}
+# Subcommands that write a file: the command line for a given target.
+writing = {
+    "run --dump FILE": lambda t: ["run", example, "--frames", "5", "--dump", t],
+    "run --screenshot FILE": lambda t: ["run", example, "--frames", "1", "--screen", "54x96", "--screenshot", t],
+    "level solve --doc FILE": lambda t: ["level", "solve", str(levels), "--doc", t],
+}
+
+
+def run(name, args, close_stdout=False, stdout=subprocess.DEVNULL):
+    env = dict(os.environ, HOME=str(work / "home"), XDG_DATA_HOME=str(work / "data"))
+    p = subprocess.run([cli] + args, stdout=stdout, stderr=subprocess.PIPE, env=env, timeout=120,
+                       preexec_fn=(lambda: os.close(1)) if close_stdout else None)
+    err = p.stderr.decode("utf-8", "replace")
+    if p.returncode == 0:
+        failures.append(f"{name}: exit 0")
+    elif not err.strip():
+        failures.append(f"{name}: exit {p.returncode} without a word on stderr")
+    if any(c in err for c in "\x1b\x07\x00"):
+        failures.append(f"{name}: a control byte on stderr")
+    return p.returncode, err
+
+
+with open("/dev/full", "wb") as full:
+    for name, args in printing.items():
+        run(f"{name} > /dev/full", args, stdout=full)
+        run(f"{name} >&-", args, close_stdout=True)
+
+victim = work / "victim.txt"
+for name, make in writing.items():
+    run(f"{name} with /dev/full", make("/dev/full"))
+    victim.write_text("precious")
+    link = work / "link"
+    link.unlink(missing_ok=True)
+    link.symlink_to(victim)
+    code, err = run(f"{name} as a link", make(str(link)))
+    if victim.read_text() != "precious" or not link.is_symlink():
+        failures.append(f"{name} as a link: the link or the file it names was changed")
+    if "symbolic link" not in err:
+        failures.append(f"{name} as a link: the refusal does not say why: {err.strip()[:200]}")
+
+# level build: a target among its outputs that is a link refuses the whole build before writing.
+scenes = project / "scenes"
+before = {p.name: p.read_bytes() for p in scenes.iterdir() if p.is_file()}
+(project / "project.json").rename(project / "project-real.json")
+(project / "project.json").symlink_to(project / "project-real.json")
+code, err = run("level build with project.json a link", ["level", "build", str(levels), str(project)])
+after = {p.name: p.read_bytes() for p in scenes.iterdir() if p.is_file()}
+if after != before:
+    failures.append("level build with project.json a link: scenes were rewritten before the refusal")
+
+shutil.rmtree(work, ignore_errors=True)
+for f in failures:
+    print(f)
+print(f"{len(failures)} failures")
+sys.exit(1 if failures else 0)
