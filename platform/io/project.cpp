@@ -224,9 +224,9 @@ bool loadProject(const fs::path& dir, Project& project, AssetDatabase& assets, j
     if (const json::Node* f = n->find("fixedTimestep"))
       if (auto d = r.getDouble(*f)) {
         // Refused rather than clamped: a run at another step than the file says would differ silently.
+        static_assert(Time::kMinFixedDeltaTime == 0.0005, "the message names the shortest step");
         if (!(*d >= Time::kMinFixedDeltaTime && *d <= 1))
-          r.error(*f, "the fixed timestep is a number of seconds from " + formatDouble(Time::kMinFixedDeltaTime) +
-                          " to 1, found " + formatDouble(*d));
+          r.error(*f, "the fixed timestep is a number of seconds from 0.0005 to 1, found " + formatDouble(*d));
         else
           project.settings.fixedTimestep = *d;
       }

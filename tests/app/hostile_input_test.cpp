@@ -158,6 +158,12 @@ const Case kCases[] = {
        ASSERT_EQ(::mkfifo((d / "sounds/s.wav").c_str(), 0600), 0);
      },
      3, "the AudioClip \"s\" cannot use \"sounds/s.wav\": it is a FIFO"},
+    {"FixedTimestepBelowTheShortestStep",
+     [](const fs::path& d) {
+       write(d / "project.json", R"({"name": "h", "scenes": ["scenes/s.scene.json"], "settings": {"fixedTimestep": 1e-7}})");
+       write(d / "scenes/s.scene.json", objects(""));
+     },
+     3, "/settings/fixedTimestep: the fixed timestep is a number of seconds from 0.0005 to 1"},
     {"TextureMissing",
      [](const fs::path& d) { assetsNaming(d, R"("textures": [{"name": "t", "file": "images/none.png"}])"); },
      3, "the Texture \"t\" cannot use \"images/none.png\": the file does not exist"},

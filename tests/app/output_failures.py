@@ -1,6 +1,7 @@
 """Every subcommand that writes says so when the writing fails: standard output into a full device
 or closed, and a file target that is a full device or a link. Each case must end non-zero with a
-line on stderr, never print raw control bytes, and a link target's file must stay as it was."""
+line on stderr, never print raw control bytes, and a link target's file must stay as it was. Also
+the seeds a number parser would clamp or wrap are usage errors."""
 import os
 import pathlib
 import shutil
@@ -41,8 +42,12 @@ writing = {
 
 def run(name, args, close_stdout=False, stdout=subprocess.DEVNULL):
     env = dict(os.environ, HOME=str(work / "home"), XDG_DATA_HOME=str(work / "data"))
-    p = subprocess.run([cli] + args, stdout=stdout, stderr=subprocess.PIPE, env=env, timeout=120,
-                       preexec_fn=(lambda: os.close(1)) if close_stdout else None)
+    try:
+        p = subprocess.run([cli] + args, stdout=stdout, stderr=subprocess.PIPE, env=env, timeout=60,
+                           preexec_fn=(lambda: os.close(1)) if close_stdout else None)
+    except subprocess.TimeoutExpired:
+        failures.append(f"{name}: still running after 60 s")
+        return None, 
     err = p.stderr.decode("utf-8", "replace")
     if p.returncode == 0:
         failures.append(f"{name}: exit 0")
@@ -71,6 +76,19 @@ for name, make in writing.items():
     if "symbolic link" not in err:
         failures.append(f"{name} as a link: the refusal does not say why: {err.strip()[:200]}")
 
+# A FIFO that nobody reads as a target is refused within its wait, not waited on for ever; one as
+# an input (a level file, the project file) is refused at once.
+fifo = work / "fifo"
+os.mkfifo(fifo)
+for name, make in writing.items():
+    run(f"{name} as a FIFO nobody reads", make(str(fifo)))
+fifo_levels = work / "fifo-levels"
+fifo_levels.mkdir()
+os.mkfifo(fifo_levels / "01-fifo.level")
+run("level solve of a FIFO level file", ["level", "solve", str(fifo_levels / "01-fifo.level")])
+run("level build of a FIFO level file", ["level", "build", str(fifo_levels), str(project)])
+run("level solve of a device", ["level", "solve", "/dev/zero"])
+
 # level build: a target among its outputs that is a link refuses the whole build before writing.
 scenes = project / "scenes"
 before = {p.name: p.read_bytes() for p in scenes.iterdir() if p.is_file()}
@@ -80,6 +98,15 @@ code, err = run("level build with project.json a link", ["level", "build", str(l
 after = {p.name: p.read_bytes() for p in scenes.iterdir() if p.is_file()}
 if after != before:
     failures.append("level build with project.json a link: scenes were rewritten before the refusal")
+
+for seed in ["18446744073709551616", "99999999999999999999999", "-1", "1e3", ""]:
+    code, err = run(f"run --seed {seed!r}", ["run", example, "--frames", "1", "--seed", seed])
+    if code != 2 or "--seed" not in err:
+        failures.append(f"run --seed {seed!r}: exit {code}, not a usage error naming --seed")
+env = dict(os.environ, HOME=str(work / "home"))
+if subprocess.run([cli, "run", example, "--frames", "1", "--seed", "18446744073709551615"], env=env,
+                  stdout=subprocess.DEVNULL).returncode != 0:
+    failures.append("run --seed 2^64-1: refused")
 
 shutil.rmtree(work, ignore_errors=True)
 for f in failures:
