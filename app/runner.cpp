@@ -148,16 +148,16 @@ ScriptNames scriptNames(const Project& project, const AssetDatabase& assets) {
   namespace fs = std::filesystem;
   ScriptNames names;
   names.assets = &assets;
-  std::vector<fs::path> files;
-  for (auto& s : project.scenes) files.push_back(project.root / s.path);
+  std::vector<std::string> files;  // relative to the project, read beneath it as the loader does
+  for (auto& s : project.scenes) files.push_back(s.path);
   std::error_code ec;
   for (auto it = fs::recursive_directory_iterator(project.root, fs::directory_options::none, ec);
        !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
     if (!it->is_symlink() && it->is_regular_file() && it->path().filename().string().ends_with(".prefab.json"))
-      files.push_back(it->path());
+      files.push_back(it->path().lexically_relative(project.root).string());
   for (auto& f : files) {
     std::string text, why;
-    if (!readFileCapped(f.string(), size_t{64} << 20, text, why)) return names;  // the loader has said why
+    if (!readBeneath(project.root, f, LoadLimits::kMaxFileBytes, text, why)) return names;  // the loader has said why
     json::Document doc = json::parse(text);
     if (!doc.ok()) return names;
     collectObjectNames(doc.root(), names.objects);
