@@ -1,6 +1,7 @@
 #include "platform/audio/audio.hpp"
 
 #include "platform/core/records.hpp"
+#include "platform/io/diagnostics.hpp"
 #include "platform/io/file_util.hpp"
 #include "platform/io/project.hpp"
 #include "platform/io/reflect.hpp"
@@ -28,6 +29,9 @@ std::shared_ptr<const ClipSamples> AudioClip::samples(Engine& engine) const {
     failed_ = true;
     engine.log().error("audio clip " + name() + ": cannot play " + (file.empty() ? std::string("it") : file) +
                        ": " + why);
+    // A sound the project names that cannot be read is a load error of the run, not only a line.
+    if (auto* diags = engine.service<json::Diagnostics>(); diags && !file.empty())
+      diags->error(file, {}, "", "audio clip " + name() + ": cannot play it: " + why);
     return nullptr;
   }
   cache_ = std::move(out);

@@ -12,6 +12,7 @@
 #include "platform/draw/image.hpp"
 #include "platform/draw/shaders.hpp"
 #include "platform/draw/text_layout.hpp"
+#include "platform/io/diagnostics.hpp"
 #include "platform/io/file_util.hpp"
 #include "platform/io/project.hpp"
 #include "platform/render/gui.hpp"
@@ -249,6 +250,9 @@ struct FrameRenderer::Impl {
       t = {makeTexture(img, true, repeat), img.width, img.height};
     } else {
       report(owner + ": cannot draw the image " + file + ": " + why);
+      // An image the project names that cannot be drawn is a load error of the run, not only a line.
+      if (auto* diags = engine ? engine->service<json::Diagnostics>() : nullptr)
+        diags->error(file, {}, "", owner + ": cannot draw the image: " + why);
     }
     return textures.emplace(key, t).first->second;
   }

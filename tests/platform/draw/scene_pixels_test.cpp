@@ -1,6 +1,8 @@
 // The world as the main camera sees it, checked pixel by pixel.
 #include <gtest/gtest.h>
 
+#include "platform/io/diagnostics.hpp"
+
 #include "platform/draw/offscreen_context.hpp"
 #include "platform/io/project.hpp"
 #include "platform/render/render_components.hpp"
@@ -243,11 +245,14 @@ TEST_F(ScenePixels, AMissingImageIsReportedOnceAndDrawnPlain) {
   GameObject* s = engine.createObject("Sprite");
   s->transform().setEulerAngles({90, 0, 0});
   s->addComponent<SpriteRenderer>()->sprite = &sprite;
+  auto diags = std::make_shared<json::Diagnostics>();
+  engine.setService(diags);
   RgbaImage first = draw(engine);
   draw(engine);
   EXPECT_TRUE(near(at(first, 100, 150), Color::white()));
   ASSERT_EQ(engine.log().entries().size(), 1u);
   EXPECT_NE(engine.log().entries()[0].text.find(file), std::string::npos);
+  EXPECT_EQ(diags->errorCount(), 1u) << "the run does not count it as a load error";
 }
 
 TEST_F(ScenePixels, WithoutFontsTheFirstFrameSaysWhyOnce) {
