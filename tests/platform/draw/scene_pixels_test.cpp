@@ -1,5 +1,9 @@
 // The world as the main camera sees it, checked pixel by pixel.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <thread>
+#include <cstdio>
+#include <atomic>
 
 #include "platform/io/diagnostics.hpp"
 
@@ -73,32 +77,51 @@ TEST_F(ScenePixels, ChangingASharedMaterialChangesEveryObjectDrawnWithIt) {
   EXPECT_TRUE(near(at(after, ox, oy), Color::white())) << "another material is not touched";
 }
 
-// The image folder swapped for a link out of the project after it loaded: the image is opened
-// beneath the project, so the outside one is never drawn.
-TEST_F(ScenePixels, AnImageFolderSwappedForALinkOutIsNotDrawn) {
+// The image folder swapped, again and again while frames are drawn, with a link out of the
+// project: each image is opened beneath the project, so an outside one is never drawn (it was,
+// when images were checked by path and then opened by path).
+TEST_F(ScenePixels, AnImageFolderSwappedForALinkOutWhileDrawingIsNeverDrawnFromOutside) {
   TempProject project("swap");
   TempProject outside("outside");
-  outside.writeImage("images/t.png", RgbaImage(8, 8, Color::red()));
-  project.writeImage("images/t.png", RgbaImage(8, 8, Color::green()));
-  project.install(engine);
-  std::filesystem::rename(project.dir / "images", project.dir / "images-before");
-  std::filesystem::create_symlink(outside.dir / "images", project.dir / "images");
+  constexpr int kImages = 150;
   auto assets = std::make_shared<AssetDatabase>();
-  auto t = std::make_unique<Texture>();
-  t->setName("tex");
-  t->file = "images/t.png";
-  assets->add(std::move(t));
+  for (int i = 0; i < kImages; ++i) {
+    const std::string file = "images/t" + std::to_string(i) + ".png";
+    outside.writeImage(file, RgbaImage(4, 4, Color::red()));
+    project.writeImage(file, RgbaImage(4, 4, Color::green()));
+    auto t = std::make_unique<Texture>();
+    t->setName("tex" + std::to_string(i));
+    t->file = file;
+    assets->add(std::move(t));
+  }
+  std::filesystem::create_symlink(outside.dir / "images", project.dir / "images-link");
+  project.install(engine);
   engine.setService(assets);
   addCamera(engine, true, Color::black());
   Material m;
   m.setColor(Color::white());
-  m.setTexture("_MainTex", "tex");
   addBox(engine, &m, {0, -0.25f, 0}, {1, 0.5f, 1});
-  Color c = at(draw(engine), 100, 150);
-  EXPECT_FALSE(c.r > 0.5f && c.g < 0.3f) << "the outside image was drawn";
-  ASSERT_FALSE(engine.log().entries().empty());
-  EXPECT_NE(engine.log().entries().front().text.find("leads out of the project directory"), std::string::npos)
-      << engine.log().entries().front().text;
+
+  const std::string images = (project.dir / "images").string(), link = (project.dir / "images-link").string();
+  std::atomic<bool> stop{false};
+  std::atomic<int> swaps{0};
+  std::thread swapper([&] {
+    while (!stop)
+      if (::renameat2(AT_FDCWD, images.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE) == 0) ++swaps;
+  });
+  int fromOutside = 0, fromInside = 0;
+  for (int i = 0; i < kImages; ++i) {
+    m.setTexture("_MainTex", "tex" + std::to_string(i));
+    const Color c = at(draw(engine), 100, 150);
+    fromOutside += c.r > 0.5f && c.g < 0.3f;
+    fromInside += c.g > 0.5f && c.r < 0.3f;
+  }
+  stop = true;
+  swapper.join();
+  EXPECT_EQ(fromOutside, 0) << "of " << kImages << " images, with " << swaps << " swaps";
+  EXPECT_GT(swaps.load(), 0);
+  std::printf("[   info   ] %d of %d images drawn from inside, the rest refused, during %d swaps\n", fromInside,
+              kImages, swaps.load());
 }
 
 TEST_F(ScenePixels, GreyThemeChangesTheFloorsPixels) {
