@@ -103,6 +103,9 @@ for seed in ["18446744073709551616", "99999999999999999999999", "-1", "1e3", ""]
     code, err = run(f"run --seed {seed!r}", ["run", example, "--frames", "1", "--seed", seed])
     if code != 2 or "--seed" not in err:
         failures.append(f"run --seed {seed!r}: exit {code}, not a usage error naming --seed")
+# The parser quotes the command line in its messages: as text, never as terminal controls.
+run("an unknown argument with control bytes", ["run", example, "--frames", "1", "\x1b]0;title\x07"])
+run("a bad number with control bytes", ["run", example, "--frames", "\x1b[2J"])
 env = dict(os.environ, HOME=str(work / "home"))
 if subprocess.run([cli, "run", example, "--frames", "1", "--seed", "18446744073709551615"], env=env,
                   stdout=subprocess.DEVNULL).returncode != 0:
