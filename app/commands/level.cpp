@@ -98,7 +98,7 @@ bool parseFiles(const std::vector<fs::path>& files, std::vector<LoadedLevel>& ou
       continue;
     }
     LevelParse p = parseLevel(text, levelNameFromPath(f.string()));
-    for (const LevelError& e : p.errors) err << formatLevelError(f.string(), e) << "\n";
+    for (const LevelError& e : p.errors) err << printable(formatLevelError(f.string(), e)) << "\n";
     if (!p.level) {
       ok = false;
       continue;
@@ -122,7 +122,7 @@ int buildLevels(const std::string& levelsDir, const std::string& projectDir, std
   fs::path project(projectDir);
   std::vector<fs::path> files = levelFiles(levelsDir);
   if (files.empty()) {
-    err << "tesslar level build: no " << kLevelExtension << " files in " << levelsDir << "\n";
+    err << "tesslar level build: no " << kLevelExtension << " files in " << printable(levelsDir) << "\n";
     return kExitUsage;
   }
   std::vector<LoadedLevel> levels;
@@ -205,7 +205,7 @@ int buildLevels(const std::string& levelsDir, const std::string& projectDir, std
     }
   }
   if (!writeText(project / "project.json", outputs.back().second, err)) return kExitFailure;
-  out << "level build: " << count << " levels from " << levelsDir << " into " << (project / "scenes").string()
+  out << "level build: " << count << " levels from " << printable(levelsDir) << " into " << printable((project / "scenes").string())
       << ", " << variants.size() << " canvas variants";
   if (removed) out << ", " << removed << " old files removed";
   out << "\n";
@@ -242,14 +242,14 @@ bool levelsOfProject(const fs::path& dir, std::vector<LoadedLevel>& out, std::os
     engine.step(1.0 / 60.0);
     if (engine.activeScene().buildIndex() != i || session.diagnostics().errorCount() > errorsBefore) {
       err << session.diagnostics().format();
-      err << dir.string() << ": scene " << name << " could not be loaded\n";
+      err << printable(dir.string() + ": scene " + name + " could not be loaded") << "\n";
       ok = false;
       continue;
     }
     std::string problem;
     auto board = game::boardFromScene(engine, problem);
     if (!board) {
-      err << dir.string() << ": " << name << ": " << problem << "\n";
+      err << printable(dir.string() + ": " + name + ": " + problem) << "\n";
       ok = false;
       continue;
     }
@@ -312,7 +312,7 @@ int solveLevels(const SolveRequest& request, std::ostream& out, std::ostream& er
     else if (fs::exists(p))
       loaded = parseFiles({p}, levels, err) && loaded;
     else {
-      err << path << ": no such file or directory\n";
+      err << printable(path) << ": no such file or directory\n";
       loaded = false;
     }
   }

@@ -219,8 +219,10 @@ int runPlay(const PlayOptions& o, std::ostream& out, std::ostream& err) {
   if (!o.recordFile.empty()) {
     std::string failure;
     if (writeFileSafely(o.recordFile, recorded.dump(1) + "\n", failure)) {
-      out << "recorded " << recorded.size() << " input events to " << o.recordFile << "; replay: tesslar run "
-          << dir << " --input " << o.recordFile << " --prefs-seed " << seedFile << " --frames " << frames << "\n";
+      out << printable("recorded " + formatInt(static_cast<int64_t>(recorded.size())) + " input events to " + o.recordFile +
+                       "; replay: tesslar run " + dir + " --input " + o.recordFile + " --prefs-seed " + seedFile +
+                       " --frames " + formatInt(frames))
+          << "\n";
     } else {
       err << "tesslar play: " << failure << "\n";
       rc = kExitFailure;
