@@ -148,16 +148,16 @@ ScriptNames scriptNames(const Project& project, const AssetDatabase& assets) {
   namespace fs = std::filesystem;
   ScriptNames names;
   names.assets = &assets;
-  std::vector<fs::path> files;
-  for (auto& s : project.scenes) files.push_back(project.root / s.path);
+  std::vector<std::string> files;  // relative to the project, read beneath it as the loader does
+  for (auto& s : project.scenes) files.push_back(s.path);
   std::error_code ec;
   for (auto it = fs::recursive_directory_iterator(project.root, fs::directory_options::none, ec);
        !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
     if (!it->is_symlink() && it->is_regular_file() && it->path().filename().string().ends_with(".prefab.json"))
-      files.push_back(it->path());
+      files.push_back(it->path().lexically_relative(project.root).string());
   for (auto& f : files) {
     std::string text, why;
-    if (!readFileCapped(f.string(), size_t{64} << 20, text, why)) return names;  // the loader has said why
+    if (!readBeneath(project.root, f, LoadLimits::kMaxFileBytes, text, why)) return names;  // the loader has said why
     json::Document doc = json::parse(text);
     if (!doc.ok()) return names;
     collectObjectNames(doc.root(), names.objects);
@@ -602,13 +602,8 @@ bool checkInputScript(const std::string& file, const std::string& text, std::str
 }
 
 // The in-memory store starts as a copy of a store file (a recording's starting store); the file is
-// only read, so every replay starts from the same content.
-static void seedStore(PreferenceStore& into, const std::string& file) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(file, ec))
-    throw StoreError("the starting store " + file + " is not a store file");
-  copyEntries(*openSqliteStore(file), into);
-}
+// only read, never opened for writing, so every replay starts from the same content.
+static void seedStore(PreferenceStore& into, const std::string& file) { putEntries(readStoreFile(file), into); }
 
 int runProject(const RunOptions& o, std::ostream& out, std::ostream& err) {
   ensureAllTypesRegistered();
@@ -626,6 +621,12 @@ int runProject(const RunOptions& o, std::ostream& out, std::ostream& err) {
   std::optional<int64_t> duration = checkDuration("run", o.frames, o.seconds, o.fps, 60, err);
   if (!duration) return kExitUsage;
   const int64_t frames = *duration;
+  // Before the run, so that a target that will be refused does not cost the run.
+  for (const std::string& target : {o.dumpFile == "-" ? std::string() : o.dumpFile, o.screenshotFile})
+    if (std::string why; !target.empty() && !checkWriteTarget(target, why)) {
+      err << "tesslar run: " << why << "\n";
+      return kExitFailure;
+    }
 
   SessionPlan plan;
   plan.logSink = printLog(err);
@@ -654,7 +655,7 @@ int runProject(const RunOptions& o, std::ostream& out, std::ostream& err) {
     std::string text, why;
     std::error_code ec;
     if (!readFileCapped(o.inputFile, size_t{16} << 20, text, why)) {
-      err << o.inputFile << ": " << why << "\n";
+      err << printable(o.inputFile) << ": " << why << "\n";
       return kExitLoad;
     }
     json::Diagnostics diags;
@@ -681,13 +682,15 @@ int runProject(const RunOptions& o, std::ostream& out, std::ostream& err) {
       if (start < 0) {
         std::vector<std::string> names;
         for (auto& s : session.project().scenes) names.push_back(s.name);
-        err << "tesslar run: no scene named \"" << o.scene << "\" in the build" << json::didYouMean(o.scene, names) << "\n";
+        err << printable("tesslar run: no scene named " + json::quote(o.scene) + " in the build" +
+                         json::didYouMean(o.scene, names))
+            << "\n";
         return kExitUsage;
       }
     }
   }
   if (start < 0 || start >= engine.sceneCountInBuildSettings()) {
-    err << "tesslar run: --scene " << o.scene << " is outside the build (" << engine.sceneCountInBuildSettings()
+    err << "tesslar run: --scene " << printable(o.scene) << " is outside the build (" << engine.sceneCountInBuildSettings()
         << " scenes)\n";
     return kExitUsage;
   }

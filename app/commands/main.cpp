@@ -2,6 +2,8 @@
 // flags and runs when its part of the command line is parsed.
 #include <CLI/CLI.hpp>
 #include <iostream>
+#include <sstream>
+#include <string>
 
 #include "app/commands/components.hpp"
 #include "app/commands/demo.hpp"
@@ -10,12 +12,15 @@
 #include "app/commands/play.hpp"
 #include "app/commands/run.hpp"
 #include "app/commands/schema.hpp"
+#include "app/commands/subcommand.hpp"
 #include "app/commands/validate.hpp"
 #include "app/exit_codes.hpp"
+#include "platform/core/text.hpp"
 
 namespace tesslar {
 
 int runCommand(int argc, char** argv) {
+  holdStandardDescriptors();
   CLI::App app{"tesslar: the path puzzle game, its no-code component kit and the engine they run in."};
   app.set_version_flag("--version", std::string("tesslar ") + TESSLAR_VERSION);
   app.require_subcommand(0, 1);
@@ -31,13 +36,17 @@ int runCommand(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    const int code = app.exit(e);
+    // The parser's messages quote the command line, which is outside text like any other.
+    std::ostringstream parseErr;
+    const int code = app.exit(e, std::cout, parseErr);
+    std::istringstream lines(parseErr.str());
+    for (std::string line; std::getline(lines, line);) std::cerr << printable(line) << "\n";
     // A subcommand ends the parse with its own code; any other parse failure is a usage error.
     if (dynamic_cast<const CLI::RuntimeError*>(&e)) return code;
     return code == 0 ? kExitOk : kExitUsage;
   }
   std::cout << app.help();
-  return kExitOk;
+  return standardOutputWritten() ? kExitOk : kExitFailure;
 }
 
 }  // namespace tesslar

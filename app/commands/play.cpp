@@ -63,7 +63,7 @@ bool writeStoreCopy(PreferenceStore& from, const std::string& file, std::string&
   std::error_code ec;
   auto st = fs::symlink_status(file, ec);
   if (fs::exists(st) && !fs::is_regular_file(st)) {
-    why = "cannot write " + file + ": it is not a regular file";
+    why = "cannot write " + printable(file) + ": it is not a regular file";
     return false;
   }
   fs::remove(file, ec);
@@ -89,6 +89,14 @@ int runPlay(const PlayOptions& o, std::ostream& out, std::ostream& err) {
     err << "tesslar play: --frames must be 0 to " << kMaxFrames << "\n";
     return kExitUsage;
   }
+  // Before the window opens: a target refused at the end would lose the whole session. Missing
+  // folders are not made, as for any other target.
+  const std::string recordStore = o.recordFile.empty() ? std::string() : o.recordFile + ".prefs.sqlite";
+  for (const std::string& target : {o.recordFile, recordStore, o.dumpFile == "-" ? std::string() : o.dumpFile})
+    if (std::string why; !target.empty() && !checkWriteTarget(target, why)) {
+      err << "tesslar play: " << why << "\n";
+      return kExitFailure;
+    }
   SessionPlan plan;
   plan.device = DeviceBackends::Desktop;  // a player's session: pulses to the log, reports to the file
   plan.logSink = printLog(err);
@@ -157,9 +165,8 @@ int runPlay(const PlayOptions& o, std::ostream& out, std::ostream& err) {
 
   // A recording replays exactly: it keeps the store the play started from beside it, and the frames
   // step by the recording's fixed time rather than the wall clock's.
-  std::string seedFile;
+  const std::string& seedFile = recordStore;
   if (!o.recordFile.empty()) {
-    seedFile = o.recordFile + ".prefs.sqlite";
     std::string failure;
     if (!writeStoreCopy(engine.prefs(), seedFile, failure)) {
       err << "tesslar play: " << failure << "\n";
@@ -212,8 +219,10 @@ int runPlay(const PlayOptions& o, std::ostream& out, std::ostream& err) {
   if (!o.recordFile.empty()) {
     std::string failure;
     if (writeFileSafely(o.recordFile, recorded.dump(1) + "\n", failure)) {
-      out << "recorded " << recorded.size() << " input events to " << o.recordFile << "; replay: tesslar run "
-          << dir << " --input " << o.recordFile << " --prefs-seed " << seedFile << " --frames " << frames << "\n";
+      out << printable("recorded " + formatInt(static_cast<int64_t>(recorded.size())) + " input events to " + o.recordFile +
+                       "; replay: tesslar run " + dir + " --input " + o.recordFile + " --prefs-seed " + seedFile +
+                       " --frames " + formatInt(frames))
+          << "\n";
     } else {
       err << "tesslar play: " << failure << "\n";
       rc = kExitFailure;

@@ -13,6 +13,7 @@
 #include "platform/io/headless.hpp"
 #include "platform/io/reflect.hpp"
 #include "platform/io/type_groups.hpp"
+#include "platform/core/text.hpp"
 
 namespace tesslar {
 
@@ -62,10 +63,10 @@ int validateProject(const std::string& dir, std::ostream& out, std::ostream& err
   }
   err << diags.format();
   if (diags.hasErrors()) {
-    err << diags.errorCount() << (diags.errorCount() == 1 ? " problem" : " problems") << " in " << dir << "\n";
+    err << diags.errorCount() << (diags.errorCount() == 1 ? " problem" : " problems") << " in " << printable(dir) << "\n";
     return kExitLoad;
   }
-  out << dir << ": " << scenes << " scenes, " << prefabs << " prefabs and " << session.assets().all().size()
+  out << printable(dir) << ": " << scenes << " scenes, " << prefabs << " prefabs and " << session.assets().all().size()
       << " assets are valid\n";
   return kExitOk;
 }

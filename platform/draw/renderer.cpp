@@ -12,6 +12,8 @@
 #include "platform/draw/image.hpp"
 #include "platform/draw/shaders.hpp"
 #include "platform/draw/text_layout.hpp"
+#include "platform/io/diagnostics.hpp"
+#include "platform/io/file_util.hpp"
 #include "platform/io/project.hpp"
 #include "platform/render/gui.hpp"
 #include "platform/render/render_components.hpp"
@@ -240,20 +242,24 @@ struct FrameRenderer::Impl {
     if (file.empty()) return none;
     Project* project = engine ? engine->service<Project>() : nullptr;
     std::string why;
-    std::optional<std::filesystem::path> path;
-    if (project)
-      path = project->resolve(file, &why);
-    else
-      why = "no project to find it in";
-    std::string key = (repeat ? "repeat:" : "clamp:") + (path ? path->string() : file);
+    if (!project) why = "no project to find it in";
+    // By project as well: the same name in another project is another image.
+    std::string key = (repeat ? "repeat:" : "clamp:") + (project ? project->root.string() : std::string()) + "\n" + file;
     auto it = textures.find(key);
     if (it != textures.end()) return it->second;
     GpuTexture t{white, 1, 1};
     RgbaImage img;
-    if (path && loadImage(*path, img, why)) {
+    // Opened beneath the project like its scene files: a folder swapped for a link meanwhile
+    // cannot lead out of it.
+    std::string bytes;
+    if (project && readBeneath(project->root, file, kMaxImageBytes, bytes, why) &&
+        decodeImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), img, why)) {
       t = {makeTexture(img, true, repeat), img.width, img.height};
     } else {
       report(owner + ": cannot draw the image " + file + ": " + why);
+      // An image the project names that cannot be drawn is a load error of the run, not only a line.
+      if (auto* diags = engine ? engine->service<json::Diagnostics>() : nullptr)
+        diags->error(file, {}, "", owner + ": cannot draw the image: " + why);
     }
     return textures.emplace(key, t).first->second;
   }

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/core/engine.hpp"
 #include "platform/core/text.hpp"
 #include "platform/io/file_util.hpp"
 #include "platform/io/reflect.hpp"
@@ -157,6 +158,12 @@ void loadAssetEntry(const json::Node& entry, const std::string& section, const s
       continue;
     }
     f->codec->load(f->access(*asset), m.value, ctx, *f);
+    // The image or sound an asset names: checked now, as it will be opened (beneath the project),
+    // so that a file that is missing or leads out is a load error and not a silent blank.
+    if (f->name == "file")
+      if (auto file = m.value.asString(); file && !file->empty())
+        if (std::string why; !isRegularBeneath(project.root, *file, why))
+          r.error(m.value, "the " + info->name + " " + json::quote(*name) + " cannot use " + json::quote(*file) + ": " + why);
   }
   db.add(std::move(asset));
 }
@@ -216,8 +223,10 @@ bool loadProject(const fs::path& dir, Project& project, AssetDatabase& assets, j
     r.rejectUnknownMembers(*n, knownSettings, "setting");
     if (const json::Node* f = n->find("fixedTimestep"))
       if (auto d = r.getDouble(*f)) {
-        if (*d <= 0 || *d > 1)
-          r.error(*f, "the fixed timestep is a number of seconds above 0 and at most 1");
+        // Refused rather than clamped: a run at another step than the file says would differ silently.
+        static_assert(Time::kMinFixedDeltaTime == 0.0005, "the message names the shortest step");
+        if (!(*d >= Time::kMinFixedDeltaTime && *d <= 1))
+          r.error(*f, "the fixed timestep is a number of seconds from 0.0005 to 1, found " + formatDouble(*d));
         else
           project.settings.fixedTimestep = *d;
       }

@@ -8,8 +8,10 @@
 #include "app/commands/components.hpp"
 #include "app/commands/events.hpp"
 #include "app/commands/validate.hpp"
+#include "app/options.hpp"
 #include "app/runner.hpp"
 #include "platform/core/prefs.hpp"
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace tesslar;
@@ -148,6 +150,33 @@ const ExitCase kExitCases[] = {
        o.prefsFile = (t / "prefs.db").string();
      },
      4, "prefs.db"},
+    {"SeedThatIsNotAStore",
+     [](RunOptions& o, const fs::path& t) {
+       std::ofstream(t / "seed.db") << "this is not a store";
+       o.prefsSeed = (t / "seed.db").string();
+     },
+     4, "seed.db: is not a preference store"},
+    {"SeedThatIsAFifo",
+     [](RunOptions& o, const fs::path& t) {
+       ASSERT_EQ(::mkfifo((t / "seed.db").c_str(), 0600), 0);
+       o.prefsSeed = (t / "seed.db").string();
+     },
+     4, "it is a FIFO"},
+    // Refused before the run, not after it.
+    {"ReadOnlyDumpTarget",
+     [](RunOptions& o, const fs::path& t) {
+       std::ofstream(t / "dump.json") << "kept";
+       fs::permissions(t / "dump.json", fs::perms::owner_read);
+       o.dumpFile = (t / "dump.json").string();
+       o.frames = kMaxFrames;
+     },
+     1, "dump.json: it is read-only"},
+    {"DumpIntoAMissingFolder",
+     [](RunOptions& o, const fs::path& t) {
+       o.dumpFile = (t / "none" / "dump.json").string();
+       o.frames = kMaxFrames;
+     },
+     1, "its folder does not exist"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, RunnerErrors, ::testing::ValuesIn(kExitCases),
@@ -219,6 +248,36 @@ TEST(Runner, TheDumpShowsAnyStoreContentAndKeepsTheSignOfZero) {
 }  // namespace
 
 namespace {
+
+// A recording's starting store is only read: a read-only one serves, and its bytes stay as they
+// were (its journal mode too), with nothing made beside it.
+TEST(Runner, TheStartingStoreIsReadAndNeverChanged) {
+  const fs::path dir = fs::temp_directory_path() / ("tesslar-seed-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const fs::path seed = dir / "seed.sqlite";
+  {
+    auto prefs = openSqliteStore(seed);
+    ASSERT_TRUE(prefs->setInt("Visits", 41));
+  }
+  fs::permissions(seed, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  std::ifstream in(seed, std::ios::binary);
+  const std::string before{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  RunOptions o;
+  o.projectDir = project("toggle");
+  o.frames = 1;
+  o.dumpFile = "-";
+  o.prefsSeed = seed.string();
+  Result r = run(o);
+  std::ifstream again(seed, std::ios::binary);
+  const std::string after{std::istreambuf_iterator<char>(again), std::istreambuf_iterator<char>()};
+  const auto names = std::distance(fs::directory_iterator(dir), fs::directory_iterator());
+  fs::remove_all(dir);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.dump()["prefs"]["Visits"], 41);
+  EXPECT_TRUE(after == before) << "the seed's bytes changed";
+  EXPECT_EQ(names, 1) << "something was made beside the seed";
+}
 
 // An event time past any frame a run can reach is accepted and never comes due (no overflowing cast).
 TEST(Runner, AnEventFarInTheFutureNeverLands) {
