@@ -208,6 +208,7 @@ int runPlay(const PlayOptions& o, std::ostream& out, std::ostream& err) {
     first = false;
     last = frameStart;
     if (!o.recordFile.empty()) dt = 1.0 / kRecordRate;
+    if (o.frameTime) dt = *o.frameTime;
     // A stall (a dragged window, a debugger) counts as a slow frame, not as lost seconds.
     engine.step(std::clamp(dt, 0.0, 0.1));
     ++frames;

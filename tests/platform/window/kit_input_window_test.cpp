@@ -75,6 +75,7 @@ class KitWindow : public ::testing::TestWithParam<bool> {
     o.projectDir = project;
     o.dumpFile = (data / "dump.json").string();
     o.frames = 600;  // a safety net: the quit event ends it long before
+    o.frameTime = 1.0 / 60;  // gestures are measured in game time, whatever the machine's load
     const int64_t quitAt = gesture.back().frame + 20;
     const bool finger = touch();
     o.beforeFrame = [&](Engine& e, GameWindow& w, int64_t frame) {
