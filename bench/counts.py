@@ -18,7 +18,8 @@ FILTER = sys.argv[2] if len(sys.argv) > 2 else ""
 
 # (binary, measured, baseline or None, goal): the goal reads against the ratio, or the count alone.
 # "per item" divides by the work one iteration does (behaviours, calls, objects).
-ITEMS = {"BM_Update10k": 10000, "BM_EventList8": 8, "BM_LoadScene200": 200, "BM_SleepingBoxes": 1024}
+ITEMS = {"BM_Update10k": 10000, "BM_EventList8": 8, "BM_LoadScene200": 200, "BM_SleepingBoxes": 1024,
+         "BM_PlaceColliders": 10000, "BM_MovingColliders": 1000}
 PAIRS = [
     ("core_bench", "BM_Update10k", "BM_Update10k_Baseline", "(ours - baseline) per item <= 12"),
     ("core_bench", "BM_EventList8", "BM_EventList8_Baseline", "ratio <= 1.5"),
@@ -32,13 +33,29 @@ PAIRS = [
     ("render_bench", "BM_DrawLevelFrame/real_time", "BM_DrawLevelFrame_Baseline/real_time", "no goal: the same drawing"),
     ("render_bench", "BM_FirstScreenshot/iterations:1", "BM_Screenshot", "ratio <= 3"),
     ("render_bench", "BM_WritePng", "BM_WritePng_Baseline", "no goal: a screenshot's encode"),
-    ("scale_bench", "BM_LoadUnloadPlain/1000", "BM_LoadUnloadPlain_Baseline/1000", "per object flat"),
-    ("scale_bench", "BM_LoadUnloadPlain/10000", "BM_LoadUnloadPlain_Baseline/10000", "per object flat"),
-    ("scale_bench", "BM_LoadUnloadPlain/50000", "BM_LoadUnloadPlain_Baseline/50000", "<= 1.25x the 1,000 figure"),
+    ("physics_bench", "BM_PlaceColliders", "BM_PlaceColliders_Baseline", "ratio <= 1.5"),
+    ("physics_bench", "BM_MovingColliders", "BM_MovingColliders_Baseline", "ratio <= 1.2"),
+    ("scale_bench", "BM_LoadUnloadPlain/1000", None, "per object flat"),
+    ("scale_bench", "BM_LoadUnloadPlain/10000", None, "per object flat"),
+    ("scale_bench", "BM_LoadUnloadPlain/50000", None, "per object flat"),
+    ("scale_bench", "BM_LoadUnloadPlain/200000", None, "<= 1.25x the 1,000 figure"),
     ("scale_bench", "BM_LoadUnloadKit/1000", None, "per object flat"),
-    ("scale_bench", "BM_LoadUnloadKit/50000", None, "<= 1.25x the 1,000 figure"),
+    ("scale_bench", "BM_LoadUnloadKit/10000", None, "per object flat"),
+    ("scale_bench", "BM_LoadUnloadKit/50000", None, "per object flat"),
+    ("scale_bench", "BM_LoadUnloadKit/200000", None, "<= 1.25x the 1,000 figure"),
     ("scale_bench", "BM_LoadUnloadBody/1000", None, "per object flat"),
-    ("scale_bench", "BM_LoadUnloadBody/50000", None, "<= 1.25x the 1,000 figure"),
+    ("scale_bench", "BM_LoadUnloadBody/10000", None, "per object flat"),
+    ("scale_bench", "BM_LoadUnloadBody/50000", None, "per object flat"),
+    ("scale_bench", "BM_LoadUnloadBody/200000", None, "<= 1.25x the 1,000 figure"),
+    ("scale_bench", "BM_LoadUnloadKitObject/1000", None, "per object flat"),
+    ("scale_bench", "BM_LoadUnloadKitObject/10000", None, "per object flat"),
+    ("scale_bench", "BM_LoadUnloadKitObject/50000", None, "per object flat"),
+    ("scale_bench", "BM_LoadUnloadKitObject/200000", None, "<= 1.25x the 1,000 figure"),
+    ("scale_bench", "BM_LoadKitFile/1000", None, "<= 50,000 per object"),
+    ("scale_bench", "BM_LoadKitFile/10000", None, "<= 50,000 per object"),
+    ("scale_bench", "BM_LoadKitFile/25000", None, "<= 50,000 per object, <= 1.25x the 1,000 figure"),
+    ("scale_bench", "BM_LoadCollidersFile/1000", None, "per collider"),
+    ("scale_bench", "BM_LoadCollidersFile/10000", None, "<= 1.25x the 1,000 figure"),
 ]
 COMMANDS = [
     (["app/tesslar", "--version"], "<= 5 M"),

@@ -130,12 +130,22 @@ void Dynamics::updateAabbs() {
   gatherMovers();
   std::vector<btCollisionObject*>& active = owner.activeScratch;
   active.clear();
+  // Static objects woken for this step had their box set when they were placed or moved.
   for (btCollisionObject* o : movers)
     if (o->isActive()) active.push_back(o);
-  for (btCollisionObject* o : owner.wakeForOneStep)
-    if (o->isActive() && o->getInternalType() != btCollisionObject::CO_RIGID_BODY) active.push_back(o);
-  sortByWorldIndex(active);
   for (btCollisionObject* o : active) updateSingleAabb(o);
+}
+
+void Dynamics::addStatic(btCollisionObject& o) {
+  o.setWorldArrayIndex(m_collisionObjects.size());
+  m_collisionObjects.push_back(&o);
+  btVector3 lo, hi;
+  o.getCollisionShape()->getAabb(o.getWorldTransform(), lo, hi);
+  const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+  o.setBroadphaseHandle(getBroadphase()->createProxy(lo - threshold, hi + threshold,
+                                                     o.getCollisionShape()->getShapeType(), &o,
+                                                     btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter,
+                                                     m_dispatcher1));
 }
 
 void Dynamics::saveKinematicState(btScalar timeStep) {

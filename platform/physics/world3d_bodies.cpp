@@ -220,10 +220,9 @@ void WorldImpl::place(ColliderEntry& e) {
   o.setCollisionFlags(flags);
   o.setWorldTransform(colliderPose(e));
   e.seenVersion = e.transform->version();
-  world.addCollisionObject(&o, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+  world.addStatic(o);
   o.setActivationState(ISLAND_SLEEPING);
   wakeOneStep(o);
-  world.updateSingleAabb(&o);
 }
 
 // Objects that Bullet does not move (static colliders, triggers, kinematic bodies) sleep, and
@@ -492,7 +491,16 @@ void WorldImpl::syncMoved(bool full) {
   }
   movedNodes.clear();
   retiredNodes.clear();
-  if (candidates.size() > 1) {
+  if (candidates.size() * 8 >= colliders.size()) {
+    // Many of them: the list is in serial order already, a walk over it is linear.
+    for (ColliderEntry* c : candidates) c->picked = true;
+    candidates.clear();
+    for (auto& cp : colliders)
+      if (cp->picked) {
+        cp->picked = false;
+        candidates.push_back(cp.get());
+      }
+  } else if (candidates.size() > 1) {
     std::sort(candidates.begin(), candidates.end(), [](const ColliderEntry* a, const ColliderEntry* b) {
       return a->serial != b->serial ? a->serial < b->serial : a < b;
     });

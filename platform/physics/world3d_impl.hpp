@@ -81,6 +81,7 @@ struct ColliderEntry : ColliderEntryBase<Collider, ColliderFields> {
   BodyEntry* body = nullptr;                  // the rigid body it moves with
   int childIndex = -1;                        // solid under a body: index in its compound
   std::unique_ptr<btCollisionObject> object;  // static solid or trigger
+  bool picked = false;                        // a candidate of the sync under way
 };
 
 struct BodyEntry : BodyEntryBase<Rigidbody, Vector3, Vector3> {
@@ -114,6 +115,10 @@ struct Dynamics final : btDiscreteDynamicsWorld {
            btCollisionConfiguration* c);
   void updateAabbs() override;
   void saveKinematicState(btScalar timeStep) override;
+  // A static object added with the bounds a later updateSingleAabb would give it: one insert into
+  // the broadphase and one search for its pairs, where adding and then setting the box does two
+  // of each.
+  void addStatic(btCollisionObject& o);
   // The bodies in the world's array order, as the stock passes meet them.
   void gatherMovers();
 };
