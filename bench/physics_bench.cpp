@@ -115,6 +115,7 @@ struct RawGrid {
   std::vector<std::unique_ptr<btCollisionObject>> objects;
 
   explicit RawGrid(bool shapePerObject) {
+    broadphase.m_deferedcollide = true;  // pairs looked for once a step, as our layer does
     if (!shapePerObject) shapes.push_back(std::make_unique<btBoxShape>(btVector3(0.5f, 0.5f, 0.5f)));
     for (int i = 0; i < kGrid; ++i)
       for (int j = 0; j < kGrid; ++j)
@@ -246,6 +247,7 @@ struct RawDynamics {
   explicit RawDynamics(const btVector3& gravity) {
     world.setGravity(gravity);
     world.setForceUpdateAllAabbs(false);  // only moving objects, as our layer does
+    broadphase.m_deferedcollide = true;   // pairs looked for once a step, as our layer does
   }
   // The step, and a walk over the touching manifolds, as a contact report needs: how many touch.
   int step() {
@@ -424,10 +426,9 @@ void BM_PlaceColliders(benchmark::State& state) {
 BENCHMARK(BM_PlaceColliders)->Unit(benchmark::kMillisecond);
 
 // Raw Bullet making, adding and removing the same static boxes (a shape each, as our colliders
-// have), its broadphase finding their pairs at the next step (deferred collide).
+// have), its broadphase finding their pairs at the next step.
 void BM_PlaceColliders_Baseline(benchmark::State& state) {
   RawDynamics raw(btVector3(0, -9.81f, 0));
-  raw.broadphase.m_deferedcollide = true;
   std::vector<std::unique_ptr<btBoxShape>> shapes(kPlaced);
   std::vector<std::unique_ptr<btCollisionObject>> objects(kPlaced);
   auto cycle = [&] {

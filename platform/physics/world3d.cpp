@@ -10,6 +10,9 @@ using namespace physics_detail;
 
 WorldImpl::WorldImpl(Engine& e) : WorldEntries(e) {
   world.getPairCache()->setOverlapFilterCallback(this);
+  // Pairs are looked for once a step, in the broadphase's collide, rather than at every object
+  // added or moved: placing a scene's colliders is then one insert each.
+  broadphase.m_deferedcollide = true;
   world.setForceUpdateAllAabbs(false);
   world.setGravity(toBt(gravity));
   readSettings();

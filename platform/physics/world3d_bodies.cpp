@@ -195,7 +195,8 @@ void WorldImpl::place(ColliderEntry& e) {
   Collider& c = *e.collider;
   e.fields = fieldsOf(c);
   e.trigger = e.fields.isTrigger;
-  e.form = formOf(c.shape(), e.fields, e.transform->lossyScale());
+  e.scale = e.transform->lossyScale();
+  e.form = formOf(c.shape(), e.fields, e.scale);
   e.shape = makeShape(e.form);
   e.layer = c.gameObject().layer();
   Rigidbody* rb = findBodyFor(c);
@@ -436,7 +437,7 @@ void WorldImpl::sync(SyncMode mode) {
     movedNodes.clear();
     retiredNodes.clear();
     toPlace.clear();
-    for (auto& cp : colliders) syncEntry(*cp, true);
+    for (auto& cp : colliders) syncEntry(*cp, true, true);
   } else {
     syncMoved(full);
   }
@@ -465,7 +466,7 @@ void WorldImpl::sync(SyncMode mode) {
   compact();
 }
 
-void WorldImpl::syncEntry(ColliderEntry& c, bool full) {
+void WorldImpl::syncEntry(ColliderEntry& c, bool full, bool compare) {
   if (c.removed) return;
   if (full && !c.ref) {  // gone without a disable (the engine tearing down)
     if (auto it = nodes.find(c.transform); it != nodes.end()) {
@@ -477,7 +478,7 @@ void WorldImpl::syncEntry(ColliderEntry& c, bool full) {
     pendingRemovals = true;
     return;
   }
-  syncCollider(c, full);
+  syncCollider(c, compare);
 }
 
 // The colliders that moved or wait for placement, in the order a walk over all of them would meet
@@ -506,7 +507,8 @@ void WorldImpl::syncMoved(bool full) {
     });
     candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
   }
-  for (ColliderEntry* c : candidates) syncEntry(*c, full);
+  // Nothing was written since the last comparison (that is a sync of all): only transforms.
+  for (ColliderEntry* c : candidates) syncEntry(*c, full, false);
   candidates.clear();
 }
 
@@ -526,10 +528,13 @@ void WorldImpl::syncVelocities() {
 
 void WorldImpl::moved(ColliderEntry& c) {
   c.seenVersion = c.transform->version();
-  ShapeForm form = formOf(c.form.kind, c.fields, c.transform->lossyScale());
-  if (!(form == c.form)) {
-    c.needsPlacement = true;
-    return;
+  // The shape depends on the scale alone here (the designer values are the ones it was made from).
+  if (Vector3 scale = c.transform->lossyScale(); !(scale == c.scale)) {
+    if (!(formOf(c.form.kind, c.fields, scale) == c.form)) {
+      c.needsPlacement = true;
+      return;
+    }
+    c.scale = scale;
   }
   if (c.object) {
     // Moved under a body, or out from under its own: it belongs elsewhere now.

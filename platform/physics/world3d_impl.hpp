@@ -76,6 +76,7 @@ struct ColliderFields {
 
 struct ColliderEntry : ColliderEntryBase<Collider, ColliderFields> {
   ShapeForm form;
+  Vector3 scale;  // the lossy scale the form was made at
   bool trigger = false;
   std::unique_ptr<btCollisionShape> shape;
   BodyEntry* body = nullptr;                  // the rigid body it moves with
@@ -252,7 +253,8 @@ struct WorldImpl : btOverlapFilterCallback, WorldEntries<WorldImpl, ColliderEntr
     toPlace.push_back(&c);
   }
   void syncMoved(bool full);
-  void syncEntry(ColliderEntry& c, bool full);
+  // `compare`: the designer values and layer may have been written since the last step.
+  void syncEntry(ColliderEntry& c, bool full, bool compare);
   inline void syncVelocity(BodyEntry& b);
   void syncVelocities();
   void moved(ColliderEntry& c);
