@@ -529,7 +529,8 @@ void WorldImpl::syncVelocities() {
 void WorldImpl::moved(ColliderEntry& c) {
   c.seenVersion = c.transform->version();
   // The shape depends on the scale alone here (the designer values are the ones it was made from).
-  if (Vector3 scale = c.transform->lossyScale(); !(scale == c.scale)) {
+  const Vector3 scale = c.transform->lossyScale();
+  if (scale.x != c.scale.x || scale.y != c.scale.y || scale.z != c.scale.z) {
     if (!(formOf(c.form.kind, c.fields, scale) == c.form)) {
       c.needsPlacement = true;
       return;
