@@ -51,9 +51,10 @@ void WorldImpl::setLayersMeet(int a, int b, bool meet) {
 
 void WorldImpl::step(double dt) {
   if (dt != lastStep) lastStep = dt;
-  sync(SyncMode::Light);
-  for (auto& b : bodies)
-    if (b->inWorld) b->stepVelocity = b->kinematic ? Vector3{} : b->rb->velocity;
+  // Usually nothing waits to be placed and FixedUpdate only wrote velocities: one pass does both.
+  const bool onlyVelocities = !pendingWork && movedNodes.empty();
+  if (!onlyVelocities) sync(SyncMode::Light);
+  keepStepVelocities(onlyVelocities);
   world.stepSimulation(static_cast<btScalar>(dt), 0, static_cast<btScalar>(dt));
   for (btCollisionObject* o : wakeForOneStep)
     if (o->getActivationState() == ACTIVE_TAG) o->forceActivationState(ISLAND_SLEEPING);

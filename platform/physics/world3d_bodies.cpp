@@ -526,6 +526,13 @@ void WorldImpl::syncVelocities() {
     if (!b->removed && b->inWorld && b->ref) syncVelocity(*b);
 }
 
+void WorldImpl::keepStepVelocities(bool sync) {
+  for (auto& b : bodies) {
+    if (sync && !b->removed && b->inWorld && b->ref) syncVelocity(*b);
+    if (b->inWorld) b->stepVelocity = b->kinematic ? Vector3{} : b->rb->velocity;
+  }
+}
+
 void WorldImpl::moved(ColliderEntry& c) {
   c.seenVersion = c.transform->version();
   // The shape depends on the scale alone here (the designer values are the ones it was made from).
@@ -599,8 +606,12 @@ void WorldImpl::pullBodies() {
   for (auto& bp : bodies) {
     BodyEntry& b = *bp;
     if (!b.inWorld || b.kinematic || !b.ref) continue;
+    const bool asleep = b.body->getActivationState() == ISLAND_SLEEPING;
+    if (asleep && b.settled) continue;
     const btTransform& now = b.body->getWorldTransform();
-    if (!(now == b.lastPulled)) {
+    const bool moved = !(now == b.lastPulled);
+    const Vector3 velocity = b.lastVelocity, angular = b.lastAngular;
+    if (moved) {
       b.lastPulled = now;
       Transform& t = b.rb->transform();
       Quaternion q = fromBt(now.getRotation()).normalized();
@@ -612,6 +623,7 @@ void WorldImpl::pullBodies() {
         if (c->transform == b.transform) c->seenVersion = c->transform->version();
     }
     pullVelocity(b);
+    b.settled = asleep && !moved && b.lastVelocity == velocity && b.lastAngular == angular;
   }
 }
 

@@ -102,6 +102,9 @@ struct BodyEntry : BodyEntryBase<Rigidbody, Vector3, Vector3> {
   Vector3 gravity;
   btTransform lastPulled;
   int layer = 0;
+  // Asleep, and its last pull changed nothing: Bullet neither moves a sleeping body nor gives it
+  // a velocity, and whatever would (a push, a teleport, a neighbour) wakes it first.
+  bool settled = false;
 };
 
 struct WorldImpl;
@@ -257,6 +260,9 @@ struct WorldImpl : btOverlapFilterCallback, WorldEntries<WorldImpl, ColliderEntr
   void syncEntry(ColliderEntry& c, bool full, bool compare);
   inline void syncVelocity(BodyEntry& b);
   void syncVelocities();
+  // Each body's velocity before the step, for collision reports; `sync` first pushes velocities
+  // written since (the light sync, in the same pass).
+  void keepStepVelocities(bool sync);
   void moved(ColliderEntry& c);
   inline void teleportBody(BodyEntry& b);
   // The body after a query-time sync, or nullptr if it is not in the world.
