@@ -54,12 +54,16 @@ class ContactTracker {
   };
 
   // deliver(kind, trigger, self, other, payload, selfIsA) reaches one side of a pair;
-  // live(collider) says whether a collider is still in the world.
+  // live(collider) says whether a collider is still in the world. Without `heard` nobody can hear
+  // a contact: the pairs' states change as they would, and deliver is never called.
   template <class Deliver, class Live>
-  void update(std::vector<Touch>& touches, Deliver&& deliver, Live&& live) {
+  void update(std::vector<Touch>& touches, Deliver&& deliver, Live&& live, bool heard = true) {
     std::vector<Event>& events = events_;
     events.clear();
     if (sameAsLastStep(touches)) {
+      // Every side that could hear its pair heard it begin at an earlier step, and what decides
+      // that (a collider in the world, alive) has not changed since: nothing to do when unheard.
+      if (!heard) return;
       // The pairs of the last step again, none merged (a resting pile): every one stays, and
       // pairs_ holds them already, in key order. touches stays in the world's order.
       for (size_t k = 0; k < pairs_.size(); ++k)
@@ -76,6 +80,7 @@ class ContactTracker {
         C* a = e.state.a.get();
         C* b = e.state.b.get();
         if (!a || !b) continue;
+        if (!heard) continue;
         if (e.state.inA && live(*a)) deliver(ContactKind::Exit, e.state.trigger, *a, *b, *e.payload, true);
         if (e.state.inB && e.state.a.get() && e.state.b.get() && live(*b))
           deliver(ContactKind::Exit, e.state.trigger, *b, *a, *e.payload, false);
@@ -94,7 +99,7 @@ class ContactTracker {
         bool& in = side == 0 ? st.inA : st.inB;
         ContactKind kind = in ? ContactKind::Stay : ContactKind::Enter;
         in = true;
-        deliver(kind, st.trigger, *self, *other, *e.payload, side == 0);
+        if (heard) deliver(kind, st.trigger, *self, *other, *e.payload, side == 0);
       }
     }
     delivering.clear();

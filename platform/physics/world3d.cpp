@@ -60,8 +60,10 @@ void WorldImpl::step(double dt) {
     if (o->getActivationState() == ACTIVE_TAG) o->forceActivationState(ISLAND_SLEEPING);
   wakeForOneStep.clear();
   pullBodies();
-  gatherTouches();
-  contacts.deliverStep();
+  // Nothing that hears a contact exists: the pairs are still kept, but nothing they would report.
+  const bool heard = Component::contactListeners() > 0;
+  gatherTouches(heard);
+  contacts.deliverStep(heard);
 }
 
 // ---- Bullet's passes over what can move ----------------------------------------------------

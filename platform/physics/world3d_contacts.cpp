@@ -59,7 +59,7 @@ bool oneColliderFor(const btCollisionObject* o) {
 
 }  // namespace
 
-void WorldImpl::gatherTouches() {
+void WorldImpl::gatherTouches(bool heard) {
   auto& touches = contacts.touches;
   const int n = dispatcher.getNumManifolds();
   for (int i = 0; i < n; ++i) {
@@ -93,18 +93,18 @@ void WorldImpl::gatherTouches() {
       }
       // The points of one manifold mostly belong to one pair: add them to its touch.
       bool same = touches.size() > firstOfManifold && touches.back().key == key;
-      if (same && trigger) {
-        if (perManifold) break;  // a trigger's touch carries no points
+      if (same && (trigger || !heard)) {
+        if (perManifold) break;  // a trigger's touch carries no points, nor an unheard one
         continue;
       }
       if (!same) {
         auto& t = contacts.addTouch(key, a->collider, b->collider, trigger);
-        if (!trigger) {
+        if (!trigger && heard) {
           t.payload.velocityA = a->body ? a->body->stepVelocity : Vector3{};
           t.payload.velocityB = b->body ? b->body->stepVelocity : Vector3{};
         }
       }
-      if (!trigger) {
+      if (!trigger && heard) {
         // Bullet's normal on B points from B toward A.
         Vector3 normal = fromBt(pt.m_normalWorldOnB);
         if (swap) normal = -normal;

@@ -274,7 +274,8 @@ struct WorldImpl : btOverlapFilterCallback, WorldEntries<WorldImpl, ColliderEntr
 
   // Which pairs Bullet may consider: at least one rigid body; two solids need a dynamic one.
   bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
-  void gatherTouches();
+  // This step's touching pairs; their points and velocities only when `heard`.
+  void gatherTouches(bool heard);
 
   // ---- queries (world3d_queries.cpp) --------------------------------------------------------
 
