@@ -33,7 +33,7 @@ WorldImpl::~WorldImpl() {
 
 void WorldImpl::applySettings(const ProjectSettings& settings) {
   gravity = settings.gravity;
-  for (auto& b : bodies) b->gravity = Vector3{NAN, 0, 0};  // reapply
+  for (auto& b : bodies) b->gravity = b->worldGravity = Vector3{NAN, 0, 0};  // reapply
   refilterAll();
 }
 
@@ -76,7 +76,8 @@ struct Islands final : btSimulationIslandManager {
   Dynamics& world;
   explicit Islands(Dynamics& w) : world(w) {}
   void updateActivationState(btCollisionWorld* cw, btDispatcher* dispatcher) override {
-    world.gatherMovers();
+    // The bodies as this step's updateAabbs gathered them: nothing enters or leaves the world
+    // between the two inside a step.
     int index = 0;
     for (btCollisionObject* o : world.movers) {
       if (!o->isStaticOrKinematicObject()) o->setIslandTag(index++);

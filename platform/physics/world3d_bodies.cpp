@@ -298,6 +298,7 @@ void WorldImpl::rebuildBody(BodyEntry& b) {
   b.constraints = -1;
   b.gravity = Vector3{NAN, 0, 0};
   b.drag = -1;
+  b.rawMass = NAN;
   applyProperties(b);
   world.addRigidBody(&body, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
   b.inWorld = true;
@@ -360,6 +361,13 @@ void WorldImpl::pullVelocity(BodyEntry& b) {
 
 void WorldImpl::applyProperties(BodyEntry& b) {
   Rigidbody& rb = *b.rb;
+  // Nothing the properties are made from changed since they were applied: the usual step.
+  if (rb.mass == b.rawMass && rb.constraints == b.constraints && rb.drag == b.drag &&
+      rb.angularDrag == b.angularDrag && lastStep == b.dampingStep && rb.useGravity == b.useGravity &&
+      gravity == b.worldGravity)
+    return;
+  b.rawMass = rb.mass;
+  b.worldGravity = gravity;
   btRigidBody& body = *b.body;
   float mass = std::isfinite(rb.mass) ? std::clamp(rb.mass, 1e-7f, 1e9f) : 1.0f;
   if (mass != b.mass || rb.constraints != b.constraints) {

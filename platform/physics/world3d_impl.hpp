@@ -100,6 +100,8 @@ struct BodyEntry : BodyEntryBase<Rigidbody, Vector3, Vector3> {
   Vector3 com;
   int32_t constraints = -1;
   Vector3 gravity;
+  float rawMass = NAN;   // the component's mass and the world's gravity the values were applied from
+  Vector3 worldGravity{NAN, 0, 0};
   btTransform lastPulled;
   int layer = 0;
   // Asleep, and its last pull changed nothing: Bullet neither moves a sleeping body nor gives it
