@@ -219,7 +219,8 @@ void WorldImpl::place(ColliderEntry& e) {
   int flags = btCollisionObject::CF_STATIC_OBJECT;
   if (e.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
   o.setCollisionFlags(flags);
-  o.setWorldTransform(colliderPose(e));
+  e.posedRotation = Quaternion{NAN, 0, 0, 0};
+  poseObject(e);
   e.seenVersion = e.transform->version();
   world.addStatic(o);
   o.setActivationState(ISLAND_SLEEPING);
@@ -229,6 +230,18 @@ void WorldImpl::place(ColliderEntry& e) {
 // Objects that Bullet does not move (static colliders, triggers, kinematic bodies) sleep, and
 // wake for the one step after they were moved: two objects that both stand still need no new
 // look, and the pair keeps the contact it had.
+void WorldImpl::poseObject(ColliderEntry& e) {
+  const Transform& t = *e.transform;
+  const Quaternion q = t.rotation();
+  const Vector3 p = t.transformPoint(e.fields.center);
+  if (q == e.posedRotation) {
+    e.object->getWorldTransform().setOrigin(toBt(sane(p)));  // as makePose would give it
+    return;
+  }
+  e.object->setWorldTransform(makePose(p, q));
+  e.posedRotation = q;
+}
+
 void WorldImpl::wakeOneStep(btCollisionObject& o) {
   if (o.getActivationState() != ACTIVE_TAG) {
     o.forceActivationState(ACTIVE_TAG);
@@ -561,7 +574,7 @@ void WorldImpl::moved(ColliderEntry& c) {
       c.needsPlacement = true;
       return;
     }
-    c.object->setWorldTransform(colliderPose(c));
+    poseObject(c);
     wakeOneStep(*c.object);
     world.updateSingleAabb(c.object.get());
     return;

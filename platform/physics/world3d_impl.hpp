@@ -82,6 +82,7 @@ struct ColliderEntry : ColliderEntryBase<Collider, ColliderFields> {
   BodyEntry* body = nullptr;                  // the rigid body it moves with
   int childIndex = -1;                        // solid under a body: index in its compound
   std::unique_ptr<btCollisionObject> object;  // static solid or trigger
+  Quaternion posedRotation{NAN, 0, 0, 0};     // the rotation the object's basis was made from
   bool picked = false;                        // a candidate of the sync under way
 };
 
@@ -205,6 +206,8 @@ struct WorldImpl : btOverlapFilterCallback, WorldEntries<WorldImpl, ColliderEntr
     return makePose(t.transformPoint(b.com), t.rotation());
   }
   void place(ColliderEntry& e);
+  // The collider's own object to its transform's pose (the basis remade only for a new rotation).
+  static void poseObject(ColliderEntry& e);
   void wakeOneStep(btCollisionObject& o);
   void reAdd(btCollisionObject& o);
   void refilter(ColliderEntry& c) {
