@@ -486,7 +486,8 @@ void BM_MovingColliders(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kMoving);
 }
-BENCHMARK(BM_MovingColliders);
+// A fixed count, so that both sides make as many moves up as down: their costs differ.
+BENCHMARK(BM_MovingColliders)->Iterations(64);
 
 // Raw Bullet moving the same static boxes: each one's transform and bounds, then the step.
 void BM_MovingColliders_Baseline(benchmark::State& state) {
@@ -523,6 +524,6 @@ void BM_MovingColliders_Baseline(benchmark::State& state) {
   for (auto& o : objects) raw.world.removeCollisionObject(o.get());
   state.SetItemsProcessed(state.iterations() * kMoving);
 }
-BENCHMARK(BM_MovingColliders_Baseline);
+BENCHMARK(BM_MovingColliders_Baseline)->Iterations(64);
 
 }  // namespace
