@@ -130,13 +130,15 @@ std::string kitObject(int i) {
 
 std::string staticBox(int i) { return "{\"position\": " + at(i) + ", \"components\": [{\"type\": \"BoxCollider\"}]}"; }
 
-// What the process holds against what its heap has in use, right after a load.
-double residentOverLive() {
+// What the process holds (resident) and what its heap has in use, in MB, right after a load.
+std::pair<double, double> residentAndLive() {
   std::ifstream statm("/proc/self/statm");
   long pages = 0, resident = 0;
   statm >> pages >> resident;
-  const double live = static_cast<double>(mallinfo2().uordblks + mallinfo2().hblkhd);
-  return live > 0 ? static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / live : 0;
+  const struct mallinfo2 heap = mallinfo2();
+  constexpr double kMB = 1 << 20;
+  return {static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / kMB,
+          static_cast<double>(heap.uordblks + heap.hblkhd) / kMB};
 }
 
 // One reload of the file's N objects and the first frame (their Start, the colliders placed).
@@ -161,7 +163,10 @@ void loadFile(benchmark::State& state, std::string (*entry)(int)) {
     }
   }
   if (static_cast<int>(session.engine().sceneObjects().size()) != n) state.SkipWithError("a reload left objects behind");
-  state.counters["rss/live"] = residentOverLive();
+  auto [resident, live] = residentAndLive();
+  state.counters["rss MB"] = resident;
+  state.counters["live MB"] = live;
+  state.counters["rss/live"] = live > 0 ? resident / live : 0;
   state.SetItemsProcessed(state.iterations() * n);
 }
 

@@ -570,7 +570,7 @@ bool Engine::performLoad(int buildIndex, LoadSceneMode mode) {
   // load pays for the pages again.
   if (mode == LoadSceneMode::Single) {
     const struct mallinfo2 heap = mallinfo2();
-    if (heap.fordblks > (size_t{8} << 20) && heap.fordblks > heap.uordblks / 8) malloc_trim(0);
+    if (heap.fordblks > (size_t{32} << 20) && heap.fordblks > heap.uordblks / 8) malloc_trim(0);
   }
 #endif
   return ok;
