@@ -1,5 +1,9 @@
 #include "platform/core/engine.hpp"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 
@@ -560,6 +564,15 @@ bool Engine::performLoad(int buildIndex, LoadSceneMode mode) {
   sceneLoads_.push_back({time_.frameCount, buildIndex, mode});
   bool ok = builder_ ? builder_(*this, buildIndex, *s) : true;
   for (size_t si = 0; si < systems_.size(); ++si) systems_[si]->sceneLoaded(*s);
+#if defined(__GLIBC__)
+  // The old scene and the file's tree are freed by now: hand their pages back, or the process
+  // keeps the size of its largest load for the rest of the run. Only when much is free: the next
+  // load pays for the pages again.
+  if (mode == LoadSceneMode::Single) {
+    const struct mallinfo2 heap = mallinfo2();
+    if (heap.fordblks > (size_t{32} << 20) && heap.fordblks > heap.uordblks / 8) malloc_trim(0);
+  }
+#endif
   return ok;
 }
 

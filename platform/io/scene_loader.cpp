@@ -660,9 +660,6 @@ class SceneBuild : public LoadContext {
       cur_ = p.scope;
       json::Reporter& r = *p.scope->reporter;
       const TypeInfo* type = p.component->typeInfo();
-      std::vector<std::string> names;
-      for (const FieldInfo* f : type->allFields())
-        if (!f->runtime) names.push_back(f->name);
       for (const auto& m : p.fields->members()) {
         if (m.key == "type") continue;
         if (m.key == "enabled") {
@@ -671,8 +668,15 @@ class SceneBuild : public LoadContext {
         }
         const FieldInfo* f = type->field(m.key);
         if (!f) {
-          r.errorAtKey(m, "unknown field " + json::quote(m.key) + " of " + type->name +
-                              (r.showsKey(m) ? json::didYouMean(m.key, names) : std::string()));
+          // The names to suggest from only when there is a mistake to suggest for.
+          std::string hint;
+          if (r.showsKey(m)) {
+            std::vector<std::string> names;
+            for (const FieldInfo* known : type->allFields())
+              if (!known->runtime) names.push_back(known->name);
+            hint = json::didYouMean(m.key, names);
+          }
+          r.errorAtKey(m, "unknown field " + json::quote(m.key) + " of " + type->name + hint);
           continue;
         }
         if (f->runtime) {
