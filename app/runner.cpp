@@ -711,6 +711,7 @@ int runProject(const RunOptions& o, std::ostream& out, std::ostream& err) {
       return kExitLoad;
     }
   }
+  engine.log().endRepeats();
 
   if (!o.screenshotFile.empty() && !writeFrameScreenshot(engine, o.screenshotFile, err)) return kExitFailure;
   if (!o.dumpFile.empty()) {

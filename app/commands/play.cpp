@@ -215,6 +215,7 @@ int runPlay(const PlayOptions& o, std::ostream& out, std::ostream& err) {
                                                    std::chrono::duration<double>(1.0 / target)));
   }
 
+  engine.log().endRepeats();
   int rc = kExitOk;
   if (!o.recordFile.empty()) {
     std::string failure;

@@ -469,7 +469,11 @@ void Inspector::drawLog() {
     const LogEntry& e = entries[i];
     ImVec4 colour =
         e.level == LogLevel::Error ? ImVec4{1, 0.45f, 0.45f, 1} : ImGui::GetStyleColorVec4(ImGuiCol_Text);
-    ImGui::TextColored(colour, "[%lld] %s", static_cast<long long>(e.frame), e.text.c_str());
+    if (e.repeated > 0)
+      ImGui::TextColored(colour, "[%lld] %s (repeated %lld times)", static_cast<long long>(e.frame), e.text.c_str(),
+                         static_cast<long long>(e.repeated));
+    else
+      ImGui::TextColored(colour, "[%lld] %s", static_cast<long long>(e.frame), e.text.c_str());
   }
   if (entries.size() != logShown_) {  // follow new lines
     ImGui::SetScrollHereY(1.0f);

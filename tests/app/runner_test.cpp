@@ -296,3 +296,41 @@ TEST(Runner, AnEventFarInTheFutureNeverLands) {
 }
 
 }  // namespace
+
+// A line that one object writes frame after frame is printed once and counted; the count is in
+// the dump. Another object's same line has its own count, and a gap starts a new line.
+TEST(Runner, RepeatedLogLinesCollapseByObjectIntoOneCountedLine) {
+  const fs::path dir = fs::temp_directory_path() / ("tesslar-repeats-" + std::to_string(::getpid()));
+  fs::create_directories(dir / "scenes");
+  std::ofstream(dir / "project.json") << R"({"name": "repeats", "scenes": ["scenes/main.scene.json"]})";
+  std::ofstream(dir / "scenes/main.scene.json")
+      << R"({"objects": [{"id": "a", "name": "A", "components": [{"type": "G_AddSetDebugLog", "message": "hi"}]},
+                         {"id": "b", "name": "B", "components": [{"type": "G_AddSetDebugLog", "message": "hi"}]}]})";
+  json events = json::array();
+  auto say = [&](const char* who, int frame) {
+    events.push_back({{"t", (frame - 0.5) / 60}, {"type", "call"}, {"target", who},
+                      {"component", "G_AddSetDebugLog"}, {"method", "OnTriggerPrintLogMessage"}});
+  };
+  for (int f = 1; f <= 5; ++f) say("a", f);  // five frames in a row
+  say("a", 8);                                // after a gap: a new line
+  for (int f = 3; f <= 4; ++f) say("b", f);
+  std::ofstream(dir / "in.json") << events.dump();
+  RunOptions o;
+  o.projectDir = dir.string();
+  o.inputFile = (dir / "in.json").string();
+  o.frames = 10;
+  o.dumpFile = "-";
+  Result r = run(o);
+  fs::remove_all(dir);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.dump()["log"], json::parse(R"([
+      {"frame": 1, "level": "info", "text": "A (GameObject) : hi", "repeated": 4},
+      {"frame": 3, "level": "info", "text": "B (GameObject) : hi", "repeated": 1},
+      {"frame": 8, "level": "info", "text": "A (GameObject) : hi"}])"));
+  EXPECT_EQ(r.err,
+            "[1] info: A (GameObject) : hi\n"
+            "[3] info: B (GameObject) : hi\n"
+            "[4] info: B (GameObject) : hi (repeated 1 times)\n"
+            "[5] info: A (GameObject) : hi (repeated 4 times)\n"
+            "[8] info: A (GameObject) : hi\n");
+}
