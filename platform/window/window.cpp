@@ -6,6 +6,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -57,6 +58,29 @@ struct GameWindow::Impl {
   float mouseX = -1, mouseY = -1;
   bool mouseHeld = false, mousePressed = false;
   std::map<SDL_FingerID, int> fingers;  // SDL's finger ids to small touch ids, lowest free first
+
+  // The window's part for the game, in drawable pixels from the bottom left: all of it, or with
+  // the inspector the space its panels leave.
+  PixelRect gameArea(int dw, int dh) const {
+    if (!inspector) return {0, 0, dw, dh};
+    int ww = 1, wh = 1;
+    SDL_GetWindowSize(window, &ww, &wh);
+    const Vector2 screen = engine->screenSize();
+    const PanelRect g = Inspector::layout(static_cast<float>(ww), static_cast<float>(wh),
+                                          screen.y > 0 ? screen.x / screen.y : 0).game;
+    const float sx = static_cast<float>(dw) / static_cast<float>(std::max(ww, 1));
+    const float sy = static_cast<float>(dh) / static_cast<float>(std::max(wh, 1));
+    const int x = static_cast<int>(std::lround(g.x * sx)), w = static_cast<int>(std::lround(g.width * sx));
+    const int h = static_cast<int>(std::lround(g.height * sy));
+    return {x, dh - static_cast<int>(std::lround(g.y * sy)) - h, std::max(w, 1), std::max(h, 1)};
+  }
+  PixelRect gameViewport(int dw, int dh) const {
+    const PixelRect area = gameArea(dw, dh);
+    PixelRect vp = letterbox(engine->screenSize(), area.width, area.height);
+    vp.x += area.x;
+    vp.y += area.y;
+    return vp;
+  }
 
   int touchId(SDL_FingerID finger, bool began) {
     auto it = fingers.find(finger);
@@ -175,7 +199,7 @@ Vector2 GameWindow::toScreen(float x, float y) const {
   SDL_GetWindowSize(s.window, &ww, &wh);
   SDL_GL_GetDrawableSize(s.window, &dw, &dh);
   const Vector2 screen = s.engine->screenSize();
-  const PixelRect vp = letterbox(screen, dw, dh);
+  const PixelRect vp = s.gameViewport(dw, dh);
   const float px = x * static_cast<float>(dw) / static_cast<float>(std::max(ww, 1));
   const float py = static_cast<float>(dh) - y * static_cast<float>(dh) / static_cast<float>(std::max(wh, 1));
   const float lx = (px - static_cast<float>(vp.x)) * screen.x / static_cast<float>(std::max(vp.width, 1));
@@ -189,7 +213,7 @@ Vector2 GameWindow::toWindow(Vector2 screenPoint) const {
   SDL_GetWindowSize(s.window, &ww, &wh);
   SDL_GL_GetDrawableSize(s.window, &dw, &dh);
   const Vector2 screen = s.engine->screenSize();
-  const PixelRect vp = letterbox(screen, dw, dh);
+  const PixelRect vp = s.gameViewport(dw, dh);
   const float px =
       static_cast<float>(vp.x) + screenPoint.x * static_cast<float>(vp.width) / std::max(screen.x, 1.0f);
   const float py =
@@ -296,7 +320,13 @@ void GameWindow::present() {
   int dw = 1, dh = 1;
   SDL_GL_GetDrawableSize(s.window, &dw, &dh);
   gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
-  s.renderer->drawFrame(*s.engine, dw, dh);
+  if (s.inspector) {  // the panels' background; the game draws into its own part
+    gl::Disable(GL_SCISSOR_TEST);
+    gl::Viewport(0, 0, dw, dh);
+    gl::ClearColor(0.06f, 0.06f, 0.07f, 1);
+    gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  }
+  s.renderer->drawFrame(*s.engine, s.gameArea(dw, dh));
   if (s.imgui) {
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
@@ -305,7 +335,10 @@ void GameWindow::present() {
     io.MouseDown[0] = s.mouseHeld || s.mousePressed;  // a click within one frame still counts
     s.mousePressed = false;
     ImGui::NewFrame();
-    if (s.inspector) s.inspector->draw();
+    if (s.inspector) {
+      const Vector2 screen = s.engine->screenSize();
+      s.inspector->draw(Inspector::layout(io.DisplaySize.x, io.DisplaySize.y, screen.y > 0 ? screen.x / screen.y : 0));
+    }
     if (!s.problems.empty()) {
       ImGui::SetNextWindowPos({10, 10}, ImGuiCond_Always);
       ImGui::SetNextWindowSize({static_cast<float>(dw) - 20, 0}, ImGuiCond_Always);
@@ -333,6 +366,8 @@ void GameWindow::present() {
   }
   SDL_GL_SwapWindow(s.window);
 }
+
+Inspector* GameWindow::inspector() const { return impl_->inspector.get(); }
 
 void GameWindow::setProblems(std::string text) { impl_->problems = std::move(text); }
 
