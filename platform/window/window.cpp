@@ -123,8 +123,18 @@ std::unique_ptr<GameWindow> GameWindow::open(Engine& engine, const WindowOptions
     return nullptr;
   }
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");  // a touch is a touch; touch 0 moves the pointer itself
+  // Only the kind of display the environment names is tried: a failed X11 connection would
+  // otherwise go on to Wayland, whose library writes its own complaint to standard error.
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if (!set(asked) && set(x11) != set(wayland)) SDL_SetHint(SDL_HINT_VIDEODRIVER, set(x11) ? "x11" : "wayland");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    why = SDL_GetError();
+    if (!set(asked) && set(x11) && !set(wayland))
+      why = std::string("the X11 display \"") + x11 + "\" (DISPLAY) cannot be reached";
+    else if (!set(asked) && set(wayland) && !set(x11))
+      why = std::string("the Wayland display \"") + wayland + "\" (WAYLAND_DISPLAY) cannot be reached";
+    else
+      why = SDL_GetError();
     return nullptr;
   }
   // Without a display SDL falls back to drivers that show nothing to anyone; asked for by name
