@@ -122,6 +122,7 @@ TEST_P(PlayDrag, ThroughSdlEventsMovesTheCharacterOnLevelOneAndRecordsIt) {
   const bool touch = GetParam();
   options.dumpFile = (data / "dump.json").string();
   options.recordFile = (data / "input.json").string();
+  options.command = "build/outside/app/tesslar";  // as the command was run: the hint repeats it
   GameObject* character = nullptr;
   Vector3 from, to;
   std::string path;
@@ -187,7 +188,7 @@ TEST_P(PlayDrag, ThroughSdlEventsMovesTheCharacterOnLevelOneAndRecordsIt) {
   const std::vector<std::string> expected = touch ? std::vector<std::string>{"touch 0 began", "touch 0 ended"}
                                                   : std::vector<std::string>{"pointer_down", "pointer_up"};
   EXPECT_EQ(kinds, expected);
-  EXPECT_NE(out.str().find("replay: tesslar run"), std::string::npos);
+  EXPECT_NE(out.str().find("replay: build/outside/app/tesslar run"), std::string::npos) << out.str();
   EXPECT_NE(out.str().find("--prefs-seed " + options.recordFile + ".prefs.sqlite"), std::string::npos) << out.str();
   // Replayed headless from the store the play started from, for as many frames, it ends in the
   // state the window ended in: every object, its pose and its fields, and the store.
