@@ -24,6 +24,7 @@
 #include "platform/core/event_trace.hpp"
 #include "platform/draw/image.hpp"
 #include "platform/io/headless.hpp"
+#include "platform/io/type_groups.hpp"
 #include "platform/core/prefs.hpp"
 #include "platform/io/project.hpp"
 #include "platform/window/inspector.hpp"
@@ -249,6 +250,7 @@ TEST_F(PlayWindow, TheInspectorOverlayDrawsWithoutDisturbingThePlay) {
 // The panels are docked beside the game at every common window size: none lies over another or
 // over the game's part. TESSLAR_INSPECTOR_SHOTS names a folder for a picture of each size.
 TEST_F(PlayWindow, TheInspectorsPanelsNeverOverlapFromSmallToLargeWindows) {
+  ensureAllTypesRegistered();
   HeadlessSession session;  // a kit example: event lists and value references to show
   const std::string project = std::string(TESSLAR_SOURCE_DIR) + "/examples/timer_chain";
   ASSERT_TRUE(session.open(project) && session.start(0)) << session.diagnostics().format();
