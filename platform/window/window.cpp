@@ -345,13 +345,18 @@ void GameWindow::present() {
     io.MouseDown[0] = s.mouseHeld || s.mousePressed;  // a click within one frame still counts
     s.mousePressed = false;
     ImGui::NewFrame();
+    // The problems of a watched file go over the game, beside the inspector's panels when it shows.
+    PanelRect over{0, 0, io.DisplaySize.x, io.DisplaySize.y};
     if (s.inspector) {
       const Vector2 screen = s.engine->screenSize();
-      s.inspector->draw(Inspector::layout(io.DisplaySize.x, io.DisplaySize.y, screen.y > 0 ? screen.x / screen.y : 0));
+      const InspectorLayout layout =
+          Inspector::layout(io.DisplaySize.x, io.DisplaySize.y, screen.y > 0 ? screen.x / screen.y : 0);
+      s.inspector->draw(layout);
+      over = layout.game;
     }
     if (!s.problems.empty()) {
-      ImGui::SetNextWindowPos({10, 10}, ImGuiCond_Always);
-      ImGui::SetNextWindowSize({static_cast<float>(dw) - 20, 0}, ImGuiCond_Always);
+      ImGui::SetNextWindowPos({over.x + 10, over.y + 10}, ImGuiCond_Always);
+      ImGui::SetNextWindowSize({std::max(over.width - 20, 1.0f), 0}, ImGuiCond_Always);
       ImGui::PushStyleColor(ImGuiCol_WindowBg, ImVec4(0.45f, 0.05f, 0.05f, 0.92f));
       ImGui::Begin("Problems", nullptr,
                    ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoMove |

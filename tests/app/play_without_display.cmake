@@ -33,9 +33,9 @@ endif()
 execute_process(COMMAND ${CMAKE_COMMAND} -E env DISPLAY=:1999 --unset=WAYLAND_DISPLAY --unset=SDL_VIDEODRIVER
                         --unset=XDG_RUNTIME_DIR ${CLI} play ${PROJECT}
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
-string(REGEX MATCHALL "\n" lines "${err}")
-list(LENGTH lines count)
-if(NOT rc EQUAL 1 OR NOT count EQUAL 1 OR NOT err MATCHES "the X11 display \":1999\" \\(DISPLAY\\) cannot be reached")
+# (Anything a sanitizer adds at the exit comes after it.)
+if(NOT rc EQUAL 1 OR err MATCHES "XDG_RUNTIME_DIR" OR
+   NOT err MATCHES "^tesslar play: cannot open the game window: the X11 display \":1999\" \\(DISPLAY\\) cannot be reached[^\n]*\n")
   message(FATAL_ERROR "tesslar play with an unreachable DISPLAY should exit 1 with one line naming it; it exited ${rc}: ${err}")
 endif()
 
