@@ -1,11 +1,14 @@
 #include "platform/core/log.hpp"
 
+#include <algorithm>
+
 namespace tesslar {
 
 void Log::add(LogLevel level, std::string text, const Object* from) {
   auto key = std::make_pair(static_cast<const void*>(from), text);
   auto it = streaks_.find(key);
-  if (it != streaks_.end() && it->second.level == level && it->second.lastFrame == frame_ - 1) {
+  if (it != streaks_.end() && it->second.level == level && it->second.lastFrame < frame_ &&
+      frame_ - it->second.lastFrame <= window_) {
     Streak& s = it->second;
     s.lastFrame = frame_;
     ++s.repeated;
@@ -36,10 +39,11 @@ void Log::report(const Streak& s) {
   sink_({s.lastFrame, s.level, s.text + " (repeated " + std::to_string(s.repeated) + " times)", 0});
 }
 
-void Log::setFrame(int64_t frame) {
+void Log::setFrame(int64_t frame, int64_t window) {
   frame_ = frame;
+  window_ = std::max<int64_t>(window, 1);
   for (auto it = streaks_.begin(); it != streaks_.end();) {
-    if (it->second.lastFrame < frame_ - 1) {
+    if (frame_ - it->second.lastFrame > window_) {
       report(it->second);
       it = streaks_.erase(it);
     } else {

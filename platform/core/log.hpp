@@ -1,9 +1,8 @@
 #pragma once
 // The engine's debug log: information and error lines, kept for the state dump and echoed to a sink.
-// A line that the same object writes again in the next frame is counted, not written again: the
-// sink sees it once, then the line with "(repeated N times)" once a frame goes by without it (the
-// object wrote something else or nothing) or the run ends (endRepeats); the kept entry carries the
-// count.
+// A line that the same object writes again in the next frame (or fixed step) is counted, not
+// written again: the sink sees it once, then the line with "(repeated N times)" once a frame (or
+// fixed step) goes by without it or the run ends (endRepeats); the kept entry carries the count.
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -36,8 +35,9 @@ class Log {
   void clear();
   // The sink sees each line as it is written (the command prints them); none by default.
   void setSink(Sink sink) { sink_ = std::move(sink); }
-  // A new frame ends the streaks that the frame before did not continue.
-  void setFrame(int64_t frame);
+  // A new frame ends the streaks that have gone more than `window` frames without their line: 1,
+  // or more where a fixed step (and what it writes) comes only every few frames.
+  void setFrame(int64_t frame, int64_t window = 1);
   // Reports every streak still counting (the run ends).
   void endRepeats();
   // Keeps memory bounded on long runs: the oldest lines go first, each in constant time.
@@ -59,6 +59,7 @@ class Log {
   std::map<std::pair<const void*, std::string>, Streak> streaks_;
   Sink sink_;
   int64_t frame_ = 0;
+  int64_t window_ = 1;
   size_t capacity_ = 100000;
 };
 

@@ -34,6 +34,12 @@ Result run(RunOptions o) {
   return {code, out.str(), err.str()};
 }
 
+size_t count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
 const json* object(const json& objects, const std::string& id) {
   for (const json& o : objects)
     if (o.value("id", "") == id) return &o;
@@ -399,6 +405,27 @@ TEST(Runner, RepeatedLogLinesCollapseByObjectIntoOneCountedLine) {
             "[4] info: B (GameObject) : hi (repeated 1 times)\n"
             "[5] info: A (GameObject) : hi (repeated 4 times)\n"
             "[8] info: A (GameObject) : hi\n");
+}
+
+// A line written at each fixed step (50 a second under 60 frames a second) is one streak too: the
+// car track's torque line is printed once for the whole run.
+TEST(Runner, ALineWrittenAtEachFixedStepCollapsesToo) {
+  RunOptions o;
+  o.projectDir = std::string(TESSLAR_SOURCE_DIR) + "/examples/car_track";
+  o.seconds = 5;
+  o.dumpFile = "-";
+  Result r = run(o);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(count(r.err, "maxMotorTorque: 400"), 2u) << r.err;  // the line, then its count
+  EXPECT_NE(r.err.find("maxMotorTorque: 400 (repeated 2"), std::string::npos) << r.err;
+  int lines = 0;
+  const json d = r.dump();
+  for (const json& e : d["log"])
+    if (e["text"] == "maxMotorTorque: 400") {
+      ++lines;
+      EXPECT_GT(e["repeated"].get<int>(), 200);
+    }
+  EXPECT_EQ(lines, 1);
 }
 
 // A call's object argument in the forms of event lists: {"ref": "id"} for the object and
