@@ -266,7 +266,7 @@ TEST_F(PlayWindow, TheInspectorsPanelsNeverOverlapFromSmallToLargeWindows) {
           if (f->kind == FieldKind::ValueRef) chosen = o;
   ASSERT_NE(chosen, nullptr);
   const char* shots = std::getenv("TESSLAR_INSPECTOR_SHOTS");
-  for (auto [width, height] : {std::pair{1280, 720}, std::pair{1920, 1080}, std::pair{2560, 1440}}) {
+  for (auto [width, height] : {std::pair{1280, 720}, std::pair{1520, 1280}, std::pair{1920, 1080}, std::pair{2560, 1440}}) {
     SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
     WindowOptions wo;
     wo.width = width;
