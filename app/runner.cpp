@@ -238,9 +238,20 @@ void checkArg(const MethodInfo& m, const json::Node& e, const ScriptNames* names
     case ArgKind::String: if (!an->asString()) wrong(); break;
     case ArgKind::Vector3: codec::loadFloats(f, 3, *an, ctx, "[x, y, z]"); break;
     case ArgKind::Object:
-      if (an->isObject() && an->find("asset")) ctx.resolveAsset(*an, nullptr);
-      else if (an->isArray()) codec::loadFloats(f, 3, *an, ctx, "[x, y, z]");
-      else checkTarget(*an, names, r);
+      if (an->isObject() && an->find("asset")) {
+        ctx.resolveAsset(*an, nullptr);
+      } else if (an->isObject()) {
+        // As in event lists: {"ref": "id"} for an object, with "component" for one of its components.
+        static constexpr std::string_view keys[] = {"ref", "component"};
+        r.rejectUnknownMembers(*an, keys, "key");
+        const json::Node* ref = r.require(*an, "ref");
+        if (ref && r.getString(*ref)) checkTarget(*ref, names, r);
+        if (const json::Node* cn = an->find("component"); cn && r.getString(*cn)) checkComponent(*cn, r);
+      } else if (an->isArray()) {
+        codec::loadFloats(f, 3, *an, ctx, "[x, y, z]");
+      } else {
+        checkTarget(*an, names, r);
+      }
       break;
     case ArgKind::None: break;
   }
@@ -560,8 +571,17 @@ class ScriptSystem : public EngineSystem {
           arg.value = Vector3{f[0], f[1], f[2]};
           break;
         case ArgKind::Object:
-          if (an->isObject()) {
+          if (an->isObject() && an->find("asset")) {
             arg.value = at.ctx.resolveAsset(*an, nullptr);
+          } else if (an->isObject()) {
+            GameObject* ao = target(*an->find("ref"), at);
+            if (!ao) return false;
+            arg.value = Ref<Object>(ao);
+            if (const json::Node* cn = an->find("component")) {
+              Component* c = component(*ao, *cn, at);
+              if (!c) return false;
+              arg.value = Ref<Object>(c);
+            }
           } else if (an->isArray()) {
             codec::loadFloats(f, 3, *an, at.ctx, "[x, y, z]");
             arg.value = Vector3{f[0], f[1], f[2]};
@@ -711,6 +731,7 @@ int runProject(const RunOptions& o, std::ostream& out, std::ostream& err) {
       return kExitLoad;
     }
   }
+  engine.log().endRepeats();
 
   if (!o.screenshotFile.empty() && !writeFrameScreenshot(engine, o.screenshotFile, err)) return kExitFailure;
   if (!o.dumpFile.empty()) {

@@ -168,8 +168,10 @@ OJ finalDump(Engine& engine, const AssetDatabase& assets, const OJ& snapshots) {
   j["sceneLoads"] = std::move(loads);
   for (const char* k : {"timeScale", "fixedTimestep", "targetFrameRate", "variables", "prefs"}) j[k] = state[k];
   OJ log = OJ::array();
-  for (auto& e : engine.log().entries())
+  for (auto& e : engine.log().entries()) {
     log.push_back({{"frame", e.frame}, {"level", logLevelName(e.level)}, {"text", e.text}});
+    if (e.repeated > 0) log.back()["repeated"] = e.repeated;  // the same line in the frames after
+  }
   j["log"] = std::move(log);
   OJ analytics = OJ::array(), haptics = OJ::array(), sounds = OJ::array();
   if (auto* rec = engine.service<RunRecords>()) {

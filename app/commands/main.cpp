@@ -1,9 +1,11 @@
 // The `tesslar` command: one program holding every subcommand. Each subcommand's file adds its
 // flags and runs when its part of the command line is parsed.
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "app/commands/components.hpp"
 #include "app/commands/demo.hpp"
@@ -16,6 +18,7 @@
 #include "app/commands/validate.hpp"
 #include "app/exit_codes.hpp"
 #include "platform/core/text.hpp"
+#include "platform/io/diagnostics.hpp"
 
 namespace tesslar {
 
@@ -33,6 +36,19 @@ int runCommand(int argc, char** argv) {
   addPlayCommand(app);
   addLevelCommand(app);
   addDemoCommand(app);
+  // CLI11 would call a stray word "not expected"; a word where a subcommand goes is named as one.
+  if (argc > 1 && argv[1][0] != '-') {
+    std::vector<std::string> names;
+    for (const CLI::App* sub : app.get_subcommands([](CLI::App*) { return true; })) names.push_back(sub->get_name());
+    if (std::find(names.begin(), names.end(), argv[1]) == names.end()) {
+      std::string list;
+      for (const std::string& n : names) list += (list.empty() ? "" : ", ") + n;
+      std::cerr << printable("tesslar: unknown subcommand \"" + std::string(argv[1]) + "\"" +
+                             json::didYouMean(argv[1], names) + "; the subcommands are " + list)
+                << "\n";
+      return kExitUsage;
+    }
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

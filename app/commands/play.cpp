@@ -216,12 +216,13 @@ int runPlay(const PlayOptions& o, std::ostream& out, std::ostream& err) {
                                                    std::chrono::duration<double>(1.0 / target)));
   }
 
+  engine.log().endRepeats();
   int rc = kExitOk;
   if (!o.recordFile.empty()) {
     std::string failure;
     if (writeFileSafely(o.recordFile, recorded.dump(1) + "\n", failure)) {
       out << printable("recorded " + formatInt(static_cast<int64_t>(recorded.size())) + " input events to " + o.recordFile +
-                       "; replay: tesslar run " + dir + " --input " + o.recordFile + " --prefs-seed " + seedFile +
+                       "; replay: " + o.command + " run " + dir + " --input " + o.recordFile + " --prefs-seed " + seedFile +
                        " --frames " + formatInt(frames))
           << "\n";
     } else {
@@ -266,7 +267,12 @@ void addPlayCommand(CLI::App& app) {
   cmd->add_option("--frames", o.frames, "Quit after this many frames (for scripted checks).");
   cmd->footer("Escape or closing the window quits. Progress is kept in the player's preference store (" +
               defaultStorePath().string() + ").");
-  cmd->callback([options] { runSubcommand([&] { return runPlay(*options, std::cout, std::cerr); }); });
+  cmd->callback([options, cmd] {
+    // The parse names the program by the path it was run as: a build folder's or a prefix's
+    // command is usually not on PATH.
+    if (!cmd->get_parent()->get_name().empty()) options->command = cmd->get_parent()->get_name();
+    runSubcommand([&] { return runPlay(*options, std::cout, std::cerr); });
+  });
 }
 
 }  // namespace tesslar

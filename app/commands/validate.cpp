@@ -39,7 +39,8 @@ std::vector<std::string> prefabFiles(const Project& p) {
 int validateProject(const std::string& dir, std::ostream& out, std::ostream& err) {
   ensureAllTypesRegistered();
   HeadlessSession session;
-  bool ok = session.open(dir);
+  // A broken assets file does not hide the scenes' problems: they are checked against what loaded.
+  bool ok = session.openForChecks(dir);
   json::Diagnostics& diags = session.diagnostics();
   size_t scenes = 0, prefabs = 0;
   if (ok) {

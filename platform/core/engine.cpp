@@ -5,6 +5,7 @@
 #endif
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 
 #include "platform/core/text.hpp"
@@ -604,7 +605,11 @@ void Engine::step(double dt) {
   if (!(dt >= 0)) dt = 0;
   inFrame_ = true;
   ++time_.frameCount;
-  log_.setFrame(time_.frameCount);
+  // A fixed step longer than the frame comes only every few frames; a line written at each step
+  // is still a repeat across the frames between.
+  const double scaled = dt * time_.timeScale;
+  const double perStep = scaled > 0 ? std::ceil(time_.fixedDeltaTime / scaled - 1e-9) : 1;
+  log_.setFrame(time_.frameCount, static_cast<int64_t>(std::clamp(perStep, 1.0, 120.0)));
   time_.unscaledDeltaTime = dt;
   time_.deltaTime = dt * time_.timeScale;
   time_.unscaledTime += dt;

@@ -639,7 +639,9 @@ const FrameStats& FrameRenderer::stats() const {
   return impl_->stats;
 }
 
-void FrameRenderer::drawFrame(Engine& engine, int width, int height) {
+void FrameRenderer::drawFrame(Engine& engine, int width, int height) { drawFrame(engine, {0, 0, width, height}); }
+
+void FrameRenderer::drawFrame(Engine& engine, PixelRect area) {
   Impl& s = *impl_;
   s.engine = &engine;
   s.stats = {};
@@ -647,12 +649,15 @@ void FrameRenderer::drawFrame(Engine& engine, int width, int height) {
   if (!s.fonts) s.report(s.fontProblem);  // once, as every problem
 
   const Vector2 screen = engine.screenSize();
-  const PixelRect vp = letterbox(screen, width, height);
-  gl::Disable(GL_SCISSOR_TEST);
-  gl::Viewport(0, 0, width, height);
+  PixelRect vp = letterbox(screen, area.width, area.height);
+  vp.x += area.x;
+  vp.y += area.y;
   gl::ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   gl::DepthMask(GL_TRUE);
-  if (vp.x != 0 || vp.y != 0 || vp.width != width || vp.height != height) {  // black bars beside the screen
+  if (vp.x != area.x || vp.y != area.y || vp.width != area.width || vp.height != area.height) {
+    // black bars beside the screen, within the area
+    gl::Enable(GL_SCISSOR_TEST);
+    gl::Scissor(area.x, area.y, area.width, area.height);
     gl::ClearColor(0, 0, 0, 1);
     gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   }

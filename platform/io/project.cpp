@@ -111,7 +111,7 @@ const FieldInfo* assetField(const TypeInfo& info, std::string_view key) {
 }
 
 void loadAssetEntry(const json::Node& entry, const std::string& section, const std::string& fixedType,
-                    json::Reporter& r, const Project& project, AssetDatabase& db, const Registry& registry) {
+                    json::Reporter& r, Project& project, AssetDatabase& db, const Registry& registry) {
   if (!r.getObject(entry)) return;
   const json::Node* nameNode = r.require(entry, "name");
   auto name = nameNode ? r.getString(*nameNode) : std::nullopt;
@@ -128,7 +128,10 @@ void loadAssetEntry(const json::Node& entry, const std::string& section, const s
   if (typeName.empty()) {
     const json::Node* typeNode = r.require(entry, "type");
     auto t = typeNode ? r.getString(*typeNode) : std::nullopt;
-    if (!t) return;
+    if (!t) {
+      project.failedAssets.emplace(*name);
+      return;
+    }
     typeName = std::string(*t);
   }
   const TypeInfo* info = registry.findType(typeName);
@@ -138,6 +141,7 @@ void loadAssetEntry(const json::Node& entry, const std::string& section, const s
       if (t->isAsset) assetTypes.push_back(t->name);
     const json::Node* at = entry.find("type") ? entry.find("type") : &entry;
     r.error(*at, "unknown asset type " + json::quote(typeName) + " in " + section + json::didYouMean(typeName, assetTypes));
+    project.failedAssets.emplace(*name);
     return;
   }
   std::unique_ptr<Asset> asset = info->createAsset();
@@ -191,6 +195,10 @@ bool loadProject(const fs::path& dir, Project& project, AssetDatabase& assets, j
 
   std::string text;
   std::string why;
+  if (!fs::exists(fs::symlink_status(root / "project.json", ec))) {  // the folder is named: the file alone says nothing
+    diags.error(dir.string(), {}, "", "not a project directory (it has no project.json)");
+    return false;
+  }
   if (!readBeneath(root, "project.json", LoadLimits::kMaxFileBytes, text, why)) {
     diags.error("project.json", {}, "", why);
     return false;
@@ -328,6 +336,7 @@ bool loadProject(const fs::path& dir, Project& project, AssetDatabase& assets, j
     }
   }
   if (diags.hasErrors()) return false;
+  project.listRead = true;
 
   for (const std::string& file : project.assetFiles) {
     std::string content, whyNot;

@@ -72,11 +72,13 @@ void loadFloat(float& v, const json::Node& n, LoadContext& ctx, const FieldInfo&
     ctx.error(n, "the number " + formatDouble(*d) + " is too large for a 32-bit float");
     return;
   }
-  if (info.hasRange && (*d < info.rangeMin || *d > info.rangeMax)) {
+  // In the field's own precision: the bound 0.1f is a little above 0.1, which must still fit.
+  const float x = static_cast<float>(*d);
+  if (info.hasRange && (x < info.rangeMin || x > info.rangeMax)) {
     ctx.error(n, "the number " + formatDouble(*d) + " is outside the field's range " + rangeText(info));
     return;
   }
-  v = static_cast<float>(*d);
+  v = x;
 }
 
 void loadDouble(double& v, const json::Node& n, LoadContext& ctx, const FieldInfo& info) {
@@ -85,7 +87,7 @@ void loadDouble(double& v, const json::Node& n, LoadContext& ctx, const FieldInf
     ctx.error(n, "expected a number, found " + n.describe());
     return;
   }
-  if (info.hasRange && (*d < info.rangeMin || *d > info.rangeMax)) {
+  if (info.hasRange && (static_cast<float>(*d) < info.rangeMin || static_cast<float>(*d) > info.rangeMax)) {
     ctx.error(n, "the number " + formatDouble(*d) + " is outside the field's range " + rangeText(info));
     return;
   }
@@ -383,9 +385,9 @@ OrderedJson schemaFor(FieldKind kind, const FieldInfo& info) {
     case FieldKind::Float:
     case FieldKind::Double:
       s = number;
-      if (info.hasRange) {
-        s["minimum"] = info.rangeMin;
-        s["maximum"] = info.rangeMax;
+      if (info.hasRange) {  // the bounds as written, so 0.1f is 0.1 and a file's 0.1 fits
+        s["minimum"] = jsonNumber(info.rangeMin);
+        s["maximum"] = jsonNumber(info.rangeMax);
       }
       break;
     case FieldKind::String: s = {{"type", "string"}}; break;

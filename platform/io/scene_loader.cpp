@@ -57,7 +57,7 @@ class SceneBuild : public LoadContext {
     if (GameObject* o = buildObject(doc->root(), nullptr, scope, 1)) roots_.push_back(o);
     prefabStack_.pop_back();
     resolvePending();
-    bool ok = !diags_.hasErrors();
+    bool ok = !diags_.hasErrors() && quiet_.empty();
     discardAll();
     return ok;
   }
@@ -66,7 +66,9 @@ class SceneBuild : public LoadContext {
   const std::vector<LoadedComponent>& made() const { return made_; }
 
   // ---- LoadContext
-  void error(const json::Node& at, std::string message) override { cur_->reporter->error(at, std::move(message)); }
+  void error(const json::Node& at, std::string message) override {
+    if (!quiet_.count(&at)) cur_->reporter->error(at, std::move(message));
+  }
   void warning(const json::Node& at, std::string message) override { cur_->reporter->warning(at, std::move(message)); }
   bool shows(const json::Node& at) const override { return cur_->reporter->shows(at); }
 
@@ -117,6 +119,12 @@ class SceneBuild : public LoadContext {
       return nullptr;
     }
     Asset* a = assets_.find(*s);
+    if (!a && project_.failedAssets.count(*s)) {
+      // Its entry was blamed in the assets file: the use fails quietly, and so does the check of
+      // the field that asked for it.
+      quiet_.insert(&n);
+      return nullptr;
+    }
     if (!a) {
       std::string hint;
       if (shows(*name)) {
@@ -691,7 +699,7 @@ class SceneBuild : public LoadContext {
 
   bool finish() {
     resolvePending();
-    if (diags_.hasErrors()) {
+    if (diags_.hasErrors() || !quiet_.empty()) {  // a quiet miss was blamed elsewhere: still nothing stays
       discardAll();
       return false;
     }
@@ -715,6 +723,7 @@ class SceneBuild : public LoadContext {
 
   Engine& engine_;
   const Project& project_;
+  std::set<const json::Node*> quiet_;  // uses of assets whose entries did not load
   const AssetDatabase& assets_;
   const Registry& registry_;
   json::Diagnostics& diags_;

@@ -1,7 +1,7 @@
 #pragma once
 // The game window (SDL2 with an OpenGL 3.3 core context): shows the logical screen letterboxed,
 // feeds the mouse and touches into the engine's InputFeed as the runner's script does, and can
-// show the inspector overlay.
+// show the inspector's panels beside the game.
 #include <functional>
 #include <memory>
 #include <string>
@@ -11,6 +11,8 @@
 #include "platform/core/input_feed.hpp"
 
 namespace tesslar {
+
+class Inspector;
 
 struct WindowOptions {
   std::string title = "Tesslar";
@@ -56,6 +58,9 @@ class GameWindow {
   // screenshots of the whole window.
   void captureNextFrame();
   bool captured(std::vector<uint8_t>& rgba, int& width, int& height) const;
+
+  // The inspector overlay, when the window shows one.
+  Inspector* inspector() const;
 
   // Sees every event fed to the engine (the play command records them).
   std::function<void(const FedInput&)> onInput;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +21,10 @@
 #include "app/commands/play.hpp"
 #include "app/runner.hpp"
 #include "platform/camera/camera.hpp"
+#include "platform/core/event_trace.hpp"
+#include "platform/draw/image.hpp"
+#include "platform/io/headless.hpp"
+#include "platform/io/type_groups.hpp"
 #include "platform/core/prefs.hpp"
 #include "platform/io/project.hpp"
 #include "platform/window/inspector.hpp"
@@ -118,6 +123,7 @@ TEST_P(PlayDrag, ThroughSdlEventsMovesTheCharacterOnLevelOneAndRecordsIt) {
   const bool touch = GetParam();
   options.dumpFile = (data / "dump.json").string();
   options.recordFile = (data / "input.json").string();
+  options.command = "build/outside/app/tesslar";  // as the command was run: the hint repeats it
   GameObject* character = nullptr;
   Vector3 from, to;
   std::string path;
@@ -183,7 +189,7 @@ TEST_P(PlayDrag, ThroughSdlEventsMovesTheCharacterOnLevelOneAndRecordsIt) {
   const std::vector<std::string> expected = touch ? std::vector<std::string>{"touch 0 began", "touch 0 ended"}
                                                   : std::vector<std::string>{"pointer_down", "pointer_up"};
   EXPECT_EQ(kinds, expected);
-  EXPECT_NE(out.str().find("replay: tesslar run"), std::string::npos);
+  EXPECT_NE(out.str().find("replay: build/outside/app/tesslar run"), std::string::npos) << out.str();
   EXPECT_NE(out.str().find("--prefs-seed " + options.recordFile + ".prefs.sqlite"), std::string::npos) << out.str();
   // Replayed headless from the store the play started from, for as many frames, it ends in the
   // state the window ended in: every object, its pose and its fields, and the store.
@@ -239,6 +245,69 @@ TEST_F(PlayWindow, TheInspectorOverlayDrawsWithoutDisturbingThePlay) {
   options.dumpFile = (data / "dump.json").string();
   ASSERT_EQ(play(), 0) << err.str();
   EXPECT_EQ(dump()["frame"], 30);
+}
+
+// The panels are docked beside the game at every common window size: none lies over another or
+// over the game's part. TESSLAR_INSPECTOR_SHOTS names a folder for a picture of each size.
+TEST_F(PlayWindow, TheInspectorsPanelsNeverOverlapFromSmallToLargeWindows) {
+  ensureAllTypesRegistered();
+  HeadlessSession session;  // a kit example: event lists and value references to show
+  const std::string project = std::string(TESSLAR_SOURCE_DIR) + "/examples/timer_chain";
+  ASSERT_TRUE(session.open(project) && session.start(0)) << session.diagnostics().format();
+  Engine& engine = session.engine();
+  EventTrace trace(engine);
+  engine.stepFrames(30, 1.0 / 60);
+  // An object with a value reference, so the picture shows its editor.
+  GameObject* chosen = nullptr;
+  for (GameObject* o : engine.sceneObjects())
+    for (auto& c : o->components())
+      if (!chosen && c->typeInfo())
+        for (const FieldInfo* f : c->typeInfo()->allFields())
+          if (f->kind == FieldKind::ValueRef) chosen = o;
+  ASSERT_NE(chosen, nullptr);
+  const char* shots = std::getenv("TESSLAR_INSPECTOR_SHOTS");
+  for (auto [width, height] : {std::pair{1280, 720}, std::pair{1520, 1280}, std::pair{1920, 1080}, std::pair{2560, 1440}}) {
+    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+    WindowOptions wo;
+    wo.width = width;
+    wo.height = height;
+    wo.inspector = true;
+    std::string why;
+    std::unique_ptr<GameWindow> w = GameWindow::open(engine, wo, why);
+    ASSERT_TRUE(w) << why;
+    w->inspector()->select(chosen);
+    for (int i = 0; i < 3; ++i) {
+      w->pollEvents();
+      if (i == 2) w->captureNextFrame();
+      w->present();
+    }
+    const auto& panels = w->inspector()->drawnPanels();
+    ASSERT_EQ(panels.size(), 6u);  // the game and five panels
+    for (size_t i = 0; i < panels.size(); ++i) {
+      const PanelRect& a = panels[i].second;
+      EXPECT_GE(a.x, 0);
+      EXPECT_GE(a.y, 0);
+      EXPECT_LE(a.x + a.width, static_cast<float>(width)) << panels[i].first;
+      EXPECT_LE(a.y + a.height, static_cast<float>(height)) << panels[i].first;
+      EXPECT_GE(a.width, 200) << panels[i].first;
+      for (size_t j = i + 1; j < panels.size(); ++j) {
+        const PanelRect& b = panels[j].second;
+        const bool apart = a.x + a.width <= b.x || b.x + b.width <= a.x || a.y + a.height <= b.y || b.y + b.height <= a.y;
+        EXPECT_TRUE(apart) << panels[i].first << " and " << panels[j].first;
+      }
+    }
+    std::vector<uint8_t> px;
+    int cw = 0, ch = 0;
+    ASSERT_TRUE(w->captured(px, cw, ch));
+    EXPECT_EQ(cw, width);
+    if (shots) {
+      RgbaImage image(cw, ch);
+      for (int y = 0; y < ch; ++y)
+        std::memcpy(image.pixel(0, y), &px[static_cast<size_t>(ch - 1 - y) * static_cast<size_t>(cw) * 4],
+                    static_cast<size_t>(cw) * 4);
+      ASSERT_TRUE(writePng(fs::path(shots) / ("inspector-" + std::to_string(width) + ".png"), image, why)) << why;
+    }
+  }
 }
 
 TEST(PlayWithoutDisplay, SaysSoInOneLineAndPointsToTheDemoLeavingNoStore) {
