@@ -25,6 +25,7 @@ struct PlayOptions {
   bool watchRestart = false;      // and set the shared variables back to the files' values each time
   // Each frame lasts this long (tests that measure gestures); none: the time since the last one.
   std::optional<double> frameTime;
+  int windowWidth = 0, windowHeight = 0;  // 0: portrait, fitted to the display
   // Called before each frame reads the window's events (tests push SDL events here).
   std::function<void(Engine&, GameWindow&, int64_t frame)> beforeFrame;
 };

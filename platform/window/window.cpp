@@ -58,6 +58,14 @@ struct GameWindow::Impl {
   bool mouseHeld = false, mousePressed = false;
   std::map<SDL_FingerID, int> fingers;  // SDL's finger ids to small touch ids, lowest free first
 
+  // The logical screen is the drawable, as `run --screen` sizes it: the scene frames itself for
+  // the window's shape and nothing is letterboxed.
+  void followDrawable() {
+    int dw = 0, dh = 0;
+    SDL_GL_GetDrawableSize(window, &dw, &dh);
+    if (dw > 0 && dh > 0) engine->setScreenSize({static_cast<float>(dw), static_cast<float>(dh)});
+  }
+
   int touchId(SDL_FingerID finger, bool began) {
     auto it = fingers.find(finger);
     if (it != fingers.end()) return it->second;
@@ -129,7 +137,8 @@ std::unique_ptr<GameWindow> GameWindow::open(Engine& engine, const WindowOptions
         static_cast<int>(static_cast<float>(height) * (screen.y > 0 ? screen.x / screen.y : 9.0f / 16.0f));
     if (options.inspector) width = std::min(width + 800, usable.w);  // the panels beside the game
   }
-  const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
   for (int samples : {4, 0}) {  // multisampling when the display offers it
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples ? 1 : 0);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
@@ -146,6 +155,7 @@ std::unique_ptr<GameWindow> GameWindow::open(Engine& engine, const WindowOptions
   }
   SDL_GL_MakeCurrent(s.window, s.context);
   SDL_GL_SetSwapInterval(0);  // the play loop paces frames to the target frame rate itself
+  s.followDrawable();
   if (!gl::load(sdlResolve, why)) return nullptr;
   s.renderer = FrameRenderer::create(why);
   if (!s.renderer) return nullptr;
@@ -223,6 +233,7 @@ bool GameWindow::pollEvents() {
     }
     if (onInput) onInput(in);
   };
+  s.followDrawable();
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     bool overlayWantsMouse = false;
@@ -245,6 +256,8 @@ bool GameWindow::pollEvents() {
         break;
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) s.quit = true;
+        // Before the events behind it, which are in the new size's pixels.
+        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) s.followDrawable();
         break;
       case SDL_KEYDOWN:
         if (e.key.keysym.sym == SDLK_ESCAPE && !(s.imgui && ImGui::GetIO().WantCaptureKeyboard))

@@ -1,7 +1,8 @@
 #pragma once
-// The game window (SDL2 with an OpenGL 3.3 core context): shows the logical screen letterboxed,
-// feeds the mouse and touches into the engine's InputFeed as the runner's script does, and can
-// show the inspector overlay.
+// The game window (SDL2 with an OpenGL 3.3 core context): its drawable is the logical screen, from
+// the first frame and after every resize, as `run --screen` sizes it (no bars); feeds the mouse
+// and touches into the engine's InputFeed as the runner's script does, and can show the
+// inspector overlay.
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@ namespace tesslar {
 struct WindowOptions {
   std::string title = "Tesslar";
   int width = 0, height = 0;  // 0: portrait, fitted to the display
+  bool resizable = true;
   bool inspector = false;     // the ImGui overlay
   bool problems = false;      // room for a problems overlay (setProblems), without the inspector
 };
