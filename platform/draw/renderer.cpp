@@ -34,9 +34,9 @@ namespace {
 // A world-space text line is this many units per pixel of font size.
 constexpr float kTextMeshUnitsPerPixel = 0.1f;
 constexpr float kTextMeshDefaultSize = 13;
-// Every text's rim: about a sixteenth of its line height outside the glyphs, nearly opaque.
+// Every text's rim: about a sixteenth of its line height outside the glyphs, opaque.
 constexpr float kTextRim = 0.26f;
-constexpr float kTextRimOpacity = 0.9f;
+constexpr float kTextRimOpacity = 1.0f;
 // The built-in sun: a directional light turned 50° down and 30° to the left.
 const Vector3 kTowardLight = -(Quaternion::euler(50, -30, 0) * Vector3::forward());
 constexpr float kAmbient = 0.45f;
@@ -557,7 +557,7 @@ struct FrameRenderer::Impl {
     const Transform& t = g.transform();
     screenQuads(ShaderKind::Text, fontAtlas);
     textQuads(batch, layout, t.transformPoint({r.min.x, r.max().y, 0}), t.transformVector({1, 0, 0}),
-              t.transformVector({0, -1, 0}), alpha * g.color.a);
+              t.transformVector({0, -1, 0}), alpha);  // the colour's own alpha is in it already
   }
 
   void drawUiTree(Transform& t) {

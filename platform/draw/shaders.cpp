@@ -102,7 +102,7 @@ void main() {
   float rimEdge = 0.5 - uOutline.x;
   float rim = smoothstep(rimEdge - 1.5 * w, rimEdge + w, d) * uOutline.y;
   float light = dot(vColor.rgb, vec3(0.299, 0.587, 0.114));
-  vec3 rimColor = light > 0.5 ? vColor.rgb * 0.16 : mix(vColor.rgb, vec3(1.0), 0.85);
+  vec3 rimColor = light > 0.5 ? vColor.rgb * 0.08 : mix(vColor.rgb, vec3(1.0), 0.85);
   float a = max(fill, rim);
   fragColor = vec4(mix(rimColor, vColor.rgb, fill / max(a, 1e-4)), vColor.a * a);
 #else

@@ -76,6 +76,9 @@ class KitWindow : public ::testing::TestWithParam<bool> {
     o.dumpFile = (data / "dump.json").string();
     o.frames = 600;  // a safety net: the quit event ends it long before
     o.frameTime = 1.0 / 60;  // gestures are measured in game time, whatever the machine's load
+    // The gestures are in pixels of the examples' 1080 × 1920 screen, which the window's drawable is.
+    o.windowWidth = 1080;
+    o.windowHeight = 1920;
     const int64_t quitAt = gesture.back().frame + 20;
     const bool finger = touch();
     o.beforeFrame = [&](Engine& e, GameWindow& w, int64_t frame) {
