@@ -235,6 +235,8 @@ struct Shape {
   }
 };
 
+void PrintTo(const Shape& s, std::ostream* os) { *os << s.name(); }
+
 class PlayShape : public PlayWindow, public ::testing::WithParamInterface<Shape> {};
 
 // The window's frame, rows from the top as the offscreen images have them.
