@@ -112,6 +112,10 @@ int runPlay(const PlayOptions& o, std::ostream& out, std::ostream& err) {
   wo.title = session.project().name.empty() ? "Tesslar" : session.project().name;
   wo.inspector = o.inspect;
   wo.problems = o.watch;
+  wo.width = o.windowWidth;
+  wo.height = o.windowHeight;
+  // The recorded points are pixels of the window: it keeps its size so the replay's screen is one.
+  wo.resizable = o.recordFile.empty();
   std::string why;
   std::unique_ptr<GameWindow> window = GameWindow::open(engine, wo, why);
   if (!window) {
@@ -194,6 +198,7 @@ int runPlay(const PlayOptions& o, std::ostream& out, std::ostream& err) {
     }
   }
 
+  const Vector2 recordedScreen = engine.screenSize();
   using Clock = std::chrono::steady_clock;
   auto last = Clock::now();
   int64_t frames = 0;
@@ -223,8 +228,12 @@ int runPlay(const PlayOptions& o, std::ostream& out, std::ostream& err) {
     if (writeFileSafely(o.recordFile, recorded.dump(1) + "\n", failure)) {
       out << printable("recorded " + formatInt(static_cast<int64_t>(recorded.size())) + " input events to " + o.recordFile +
                        "; replay: " + o.command + " run " + dir + " --input " + o.recordFile + " --prefs-seed " + seedFile +
-                       " --frames " + formatInt(frames))
+                       " --frames " + formatInt(frames) + " --screen " + formatInt(static_cast<int64_t>(recordedScreen.x)) +
+                       "x" + formatInt(static_cast<int64_t>(recordedScreen.y)))
           << "\n";
+      if (engine.screenSize() != recordedScreen)
+        err << "tesslar play: the window was resized during the recording; its points after that do not replay "
+               "at the first size\n";
     } else {
       err << "tesslar play: " << failure << "\n";
       rc = kExitFailure;

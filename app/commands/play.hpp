@@ -26,6 +26,7 @@ struct PlayOptions {
   // Each frame lasts this long (tests that measure gestures); none: the time since the last one.
   std::optional<double> frameTime;
   std::string command = "tesslar";  // the program as it was run (a path or a name on PATH), for the replay hint
+  int windowWidth = 0, windowHeight = 0;  // 0: portrait, fitted to the display
   // Called before each frame reads the window's events (tests push SDL events here).
   std::function<void(Engine&, GameWindow&, int64_t frame)> beforeFrame;
 };

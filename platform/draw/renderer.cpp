@@ -34,6 +34,9 @@ namespace {
 // A world-space text line is this many units per pixel of font size.
 constexpr float kTextMeshUnitsPerPixel = 0.1f;
 constexpr float kTextMeshDefaultSize = 13;
+// Every text's rim: about a sixteenth of its line height outside the glyphs, opaque.
+constexpr float kTextRim = 0.26f;
+constexpr float kTextRimOpacity = 1.0f;
 // The built-in sun: a directional light turned 50° down and 30° to the left.
 const Vector3 kTowardLight = -(Quaternion::euler(50, -30, 0) * Vector3::forward());
 constexpr float kAmbient = 0.45f;
@@ -294,6 +297,7 @@ struct FrameRenderer::Impl {
     gl::ActiveTexture(GL_TEXTURE0);
     gl::BindTexture(GL_TEXTURE_2D, texture);
     if (p.tex >= 0) gl::Uniform1i(p.tex, 0);
+    if (p.outline >= 0) gl::Uniform2f(p.outline, kTextRim, kTextRimOpacity);
     gl::BindVertexArray(flatVao);
     gl::BindBuffer(GL_ARRAY_BUFFER, flatVbo);
     gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count * sizeof(Vertex)), v, GL_STREAM_DRAW);
@@ -553,7 +557,7 @@ struct FrameRenderer::Impl {
     const Transform& t = g.transform();
     screenQuads(ShaderKind::Text, fontAtlas);
     textQuads(batch, layout, t.transformPoint({r.min.x, r.max().y, 0}), t.transformVector({1, 0, 0}),
-              t.transformVector({0, -1, 0}), alpha * g.color.a);
+              t.transformVector({0, -1, 0}), alpha);  // the colour's own alpha is in it already
   }
 
   void drawUiTree(Transform& t) {

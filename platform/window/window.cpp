@@ -60,7 +60,8 @@ struct GameWindow::Impl {
   std::map<SDL_FingerID, int> fingers;  // SDL's finger ids to small touch ids, lowest free first
 
   // The window's part for the game, in drawable pixels from the bottom left: all of it, or with
-  // the inspector the space its panels leave.
+  // the inspector the space its panels leave (their widths follow the game's shape, which follows
+  // this area: the two agree from the first frame on).
   PixelRect gameArea(int dw, int dh) const {
     if (!inspector) return {0, 0, dw, dh};
     int ww = 1, wh = 1;
@@ -74,12 +75,17 @@ struct GameWindow::Impl {
     const int h = static_cast<int>(std::lround(g.height * sy));
     return {x, dh - static_cast<int>(std::lround(g.y * sy)) - h, std::max(w, 1), std::max(h, 1)};
   }
-  PixelRect gameViewport(int dw, int dh) const {
+  // The game fills its area: the logical screen is the area, so nothing is letterboxed.
+  PixelRect gameViewport(int dw, int dh) const { return gameArea(dw, dh); }
+
+  // The logical screen is the game's area of the drawable, as `run --screen` sizes it: the scene
+  // frames itself for the window's shape.
+  void followDrawable() {
+    int dw = 0, dh = 0;
+    SDL_GL_GetDrawableSize(window, &dw, &dh);
+    if (dw <= 0 || dh <= 0) return;
     const PixelRect area = gameArea(dw, dh);
-    PixelRect vp = letterbox(engine->screenSize(), area.width, area.height);
-    vp.x += area.x;
-    vp.y += area.y;
-    return vp;
+    engine->setScreenSize({static_cast<float>(area.width), static_cast<float>(area.height)});
   }
 
   int touchId(SDL_FingerID finger, bool began) {
@@ -163,7 +169,8 @@ std::unique_ptr<GameWindow> GameWindow::open(Engine& engine, const WindowOptions
         static_cast<int>(static_cast<float>(height) * (screen.y > 0 ? screen.x / screen.y : 9.0f / 16.0f));
     if (options.inspector) width = std::min(width + 800, usable.w);  // the panels beside the game
   }
-  const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
   for (int samples : {4, 0}) {  // multisampling when the display offers it
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples ? 1 : 0);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
@@ -180,6 +187,7 @@ std::unique_ptr<GameWindow> GameWindow::open(Engine& engine, const WindowOptions
   }
   SDL_GL_MakeCurrent(s.window, s.context);
   SDL_GL_SetSwapInterval(0);  // the play loop paces frames to the target frame rate itself
+  s.followDrawable();
   if (!gl::load(sdlResolve, why)) return nullptr;
   s.renderer = FrameRenderer::create(why);
   if (!s.renderer) return nullptr;
@@ -257,6 +265,7 @@ bool GameWindow::pollEvents() {
     }
     if (onInput) onInput(in);
   };
+  s.followDrawable();
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     bool overlayWantsMouse = false;
@@ -279,6 +288,8 @@ bool GameWindow::pollEvents() {
         break;
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) s.quit = true;
+        // Before the events behind it, which are in the new size's pixels.
+        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) s.followDrawable();
         break;
       case SDL_KEYDOWN:
         if (e.key.keysym.sym == SDLK_ESCAPE && !(s.imgui && ImGui::GetIO().WantCaptureKeyboard))
