@@ -311,7 +311,7 @@ struct FieldTraits<R, std::enable_if_t<ValueReferenceType<R>>> {
             if (a && !v.variable) c.error(m.value, "the asset is not a shared variable of the reference's kind");
           }
         } else {
-          c.error(m.value, "unknown key \"" + m.key + "\" in a value reference (useConstant, constantValue, variable)");
+          c.error(m.value, "unknown key \"" + std::string(m.key) + "\" in a value reference (useConstant, constantValue, variable)");
         }
       }
       if (!v.useConstant && !v.variable)
@@ -376,7 +376,7 @@ struct FieldTraits<std::map<std::string, T>> {  // a JSON object of named values
     for (const auto& m : n.members()) {
       T item{};
       FieldTraits<T>::load(item, m.value, c, i);
-      v[m.key] = std::move(item);
+      v[std::string(m.key)] = std::move(item);
     }
   }
   static OrderedJson dump(const std::map<std::string, T>& v, DumpContext& c, const FieldInfo& i) {
