@@ -1,7 +1,10 @@
 #include "app/json_out.hpp"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace tesslar {
 
@@ -9,75 +12,135 @@ namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
 
-// Plain ASCII is escaped here; text with any byte above 0x7F goes to the library, which checks
-// the UTF-8 and replaces what is invalid.
-void quoted(std::string& out, std::string_view s) {
-  for (char c : s) {
-    if (static_cast<unsigned char>(c) > 0x7F) {
-      out += nlohmann::ordered_json(std::string(s)).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-      return;
-    }
-  }
-  out += '"';
-  std::size_t run = 0;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    if (c >= 0x20 && c != '"' && c != '\\') continue;
-    out.append(s.data() + run, i - run);
-    run = i + 1;
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default: {
-        const char u[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
-        out.append(u, sizeof u);
-      }
-    }
-  }
-  out.append(s.data() + run, s.size() - run);
-  out += '"';
-}
+// 0: written as it is; 1: escaped; 2: above 0x7F.
+constexpr auto kByteClass = [] {
+  std::array<uint8_t, 256> t{};
+  for (int c = 0; c < 256; ++c) t[static_cast<std::size_t>(c)] = c > 0x7F ? 2 : (c < 0x20 || c == '"' || c == '\\') ? 1 : 0;
+  return t;
+}();
+
+// A comma, a line break and the indents of 64 levels: what comes before a value, in one copy.
+constexpr std::size_t kIndents = 64;
+constexpr auto kBreak = [] {
+  std::array<char, 2 + 2 * kIndents> t{};
+  t[0] = ',';
+  t[1] = '\n';
+  for (std::size_t i = 2; i < t.size(); ++i) t[i] = ' ';
+  return t;
+}();
 
 }  // namespace
 
-void JsonOut::newline(int depth) {
-  out_ += '\n';
-  out_.append(static_cast<std::size_t>(depth) * 2, ' ');
+void JsonOut::grow(std::size_t n) {
+  if (used_ > 0) {
+    full_.emplace_back(std::move(buf_), used_);
+    fullBytes_ += used_;
+  }
+  capacity_ = std::max(n, full_.empty() ? std::size_t{16} << 10 : std::size_t{64} << 10);
+  buf_ = std::make_unique_for_overwrite<char[]>(capacity_);
+  used_ = 0;
+}
+
+void JsonOut::put(const char* p, std::size_t n) {
+  std::memcpy(room(n), p, n);
+  used_ += n;
+}
+
+std::string JsonOut::take() {
+  std::string text;
+  text.reserve(fullBytes_ + used_);
+  for (const auto& [chunk, size] : full_) text.append(chunk.get(), size);
+  text.append(buf_.get(), used_);
+  full_.clear();
+  fullBytes_ = 0;
+  used_ = 0;
+  return text;
+}
+
+// Plain ASCII is escaped here; text with any byte above 0x7F goes to the library, which checks
+// the UTF-8 and replaces what is invalid.
+void JsonOut::quoted(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size() && kByteClass[static_cast<unsigned char>(s[i])] == 0) ++i;
+  if (i == s.size()) {
+    char* p = room(s.size() + 2);
+    p[0] = '"';
+    std::memcpy(p + 1, s.data(), s.size());
+    p[s.size() + 1] = '"';
+    used_ += s.size() + 2;
+    return;
+  }
+  for (std::size_t k = i; k < s.size(); ++k) {
+    if (kByteClass[static_cast<unsigned char>(s[k])] == 2) {
+      const std::string text =
+          nlohmann::ordered_json(std::string(s)).dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+      put(text.data(), text.size());
+      return;
+    }
+  }
+  put('"');
+  std::size_t run = 0;
+  for (; i < s.size(); ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (kByteClass[c] == 0) continue;
+    put(s.data() + run, i - run);
+    run = i + 1;
+    switch (c) {
+      case '"': put("\\\"", 2); break;
+      case '\\': put("\\\\", 2); break;
+      case '\b': put("\\b", 2); break;
+      case '\f': put("\\f", 2); break;
+      case '\n': put("\\n", 2); break;
+      case '\r': put("\\r", 2); break;
+      case '\t': put("\\t", 2); break;
+      default: {
+        const char u[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
+        put(u, sizeof u);
+      }
+    }
+  }
+  put(s.data() + run, s.size() - run);
+  put('"');
+}
+
+void JsonOut::newline(bool comma, int depth) {
+  const auto indent = static_cast<std::size_t>(depth) * 2;
+  if (depth <= static_cast<int>(kIndents)) {
+    put(kBreak.data() + (comma ? 0 : 1), (comma ? 2 : 1) + indent);
+    return;
+  }
+  if (comma) put(',');
+  put('\n');
+  std::memset(room(indent), ' ', indent);
+  used_ += indent;
 }
 
 void JsonOut::beforeValue() {
   if (open_.empty() || open_.back().object) return;  // a member's key has placed it
   Open& o = open_.back();
-  if (!o.empty) out_ += ',';
+  newline(!o.empty, depth());
   o.empty = false;
-  newline(depth());
 }
 
 void JsonOut::key(std::string_view k) {
   Open& o = open_.back();
-  if (!o.empty) out_ += ',';
+  newline(!o.empty, depth());
   o.empty = false;
-  newline(depth());
-  quoted(out_, k);
-  out_ += ": ";
+  quoted(k);
+  put(": ", 2);
 }
 
 void JsonOut::begin(bool object, char bracket) {
   beforeValue();
-  out_ += bracket;
+  put(bracket);
   open_.push_back({object, true});
 }
 
 void JsonOut::end(char bracket) {
   const bool empty = open_.back().empty;
   open_.pop_back();
-  if (!empty) newline(depth());
-  out_ += bracket;
+  if (!empty) newline(false, depth());
+  put(bracket);
 }
 
 void JsonOut::beginObject() { begin(true, '{'); }
@@ -87,44 +150,48 @@ void JsonOut::endArray() { end(']'); }
 
 void JsonOut::null() {
   beforeValue();
-  out_ += "null";
+  put("null", 4);
 }
 
 void JsonOut::boolean(bool v) {
   beforeValue();
-  out_ += v ? "true" : "false";
+  if (v) {
+    put("true", 4);
+  } else {
+    put("false", 5);
+  }
 }
 
 void JsonOut::integer(int64_t v) {
   beforeValue();
-  char buf[24];
-  out_.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+  char* p = room(24);
+  used_ += static_cast<std::size_t>(std::to_chars(p, p + 24, v).ptr - p);
 }
 
 void JsonOut::unsignedInteger(uint64_t v) {
   beforeValue();
-  char buf[24];
-  out_.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+  char* p = room(24);
+  used_ += static_cast<std::size_t>(std::to_chars(p, p + 24, v).ptr - p);
 }
 
 void JsonOut::floating(double v) {
   beforeValue();
   if (!std::isfinite(v)) {
-    out_ += "null";
+    put("null", 4);
     return;
   }
-  char buf[64];
-  out_.append(buf, nlohmann::detail::to_chars(buf, buf + sizeof buf, v));
+  char* p = room(64);
+  used_ += static_cast<std::size_t>(nlohmann::detail::to_chars(p, p + 64, v) - p);
 }
 
 void JsonOut::string(std::string_view v) {
   beforeValue();
-  quoted(out_, v);
+  quoted(v);
 }
 
 void JsonOut::raw(std::string_view text) {
   beforeValue();
-  out_ += text;
+  put(text.data(), text.size());
 }
 
 void JsonOut::value(const nlohmann::ordered_json& v) {
@@ -143,17 +210,19 @@ void JsonOut::value(const nlohmann::ordered_json& v) {
       break;
     case T::object:
       beginObject();
-      for (const auto& [k, e] : v.items()) {
-        key(k);
-        value(e);
+      for (auto it = v.begin(); it != v.end(); ++it) {
+        key(it.key());
+        value(it.value());
       }
       endObject();
       break;
     case T::binary:
-    case T::discarded:
-      // Never in a dump; written as the library would on one line.
-      raw(v.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+    case T::discarded: {
+      // Never in a dump; written as the library would, on one line.
+      const std::string text = v.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+      raw(text);
       break;
+    }
   }
 }
 

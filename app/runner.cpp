@@ -416,9 +416,9 @@ class ScriptSystem : public EngineSystem {
   void endFrame() override {
     for (auto& [label, node] : pendingSnapshots_) {
       if (error_) break;
-      std::string text;
-      JsonOut w(text, kSnapshotDepth);
+      JsonOut w(kSnapshotDepth);
       writeState(w, engine_, assets_, &label);
+      std::string text = w.take();
       snapshotBytes_ += text.size();
       if (snapshotBytes_ > maxSnapshotBytes_) {
         Apply at(file_, assets_);

@@ -1,5 +1,9 @@
 #include "app/state_dump.hpp"
 
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstring>
 #include <unordered_map>
 
 #include "platform/core/prefs.hpp"
@@ -21,8 +25,55 @@ class RunDumpContext : public DumpContext {
   }
 };
 
-void number(JsonOut& w, float v) { w.value(jsonNumber(v)); }
-void number(JsonOut& w, double v) { w.value(jsonNumber(v)); }
+void put(JsonOut& w, const DumpNumber& n) {
+  switch (n.kind) {
+    case DumpNumber::Integer: w.integer(n.integer); break;
+    case DumpNumber::Double: w.floating(n.real); break;
+    case DumpNumber::Text: w.string(n.text); break;
+  }
+}
+// A dump's floats are few kinds many times over (0.5, 0.45, -0.0 ... in positions and scales):
+// the text of each of the last few hundred kinds is kept, as finding it again costs a hundredth
+// of making it.
+class FloatTexts {
+ public:
+  std::string_view of(float v) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    Slot& s = slots_[(bits * 2654435761u) >> 24];
+    if (s.size == 0 || s.bits != bits) {
+      // As JsonOut writes each kind (the texts of non-finite ones are short and plain).
+      const DumpNumber n = dumpNumber(v);
+      char* end = s.text;
+      switch (n.kind) {
+        case DumpNumber::Integer: end = std::to_chars(s.text, s.text + sizeof s.text, n.integer).ptr; break;
+        case DumpNumber::Double: end = nlohmann::detail::to_chars(s.text, s.text + sizeof s.text, n.real); break;
+        case DumpNumber::Text:
+          *end++ = '"';
+          end = std::copy(n.text.begin(), n.text.end(), end);
+          *end++ = '"';
+          break;
+      }
+      s.bits = bits;
+      s.size = static_cast<uint8_t>(end - s.text);
+    }
+    return {s.text, s.size};
+  }
+
+ private:
+  struct Slot {
+    uint32_t bits = 0;
+    uint8_t size = 0;  // 0: empty
+    char text[32] = {};  // a float's longest: "-1.1754942e-38" and the like
+  };
+  std::array<Slot, 256> slots_{};
+};
+
+void number(JsonOut& w, float v) {
+  static thread_local FloatTexts texts;
+  w.raw(texts.of(v));
+}
+void number(JsonOut& w, double v) { put(w, dumpNumber(v)); }
 
 void vec3(JsonOut& w, Vector3 v) {
   w.beginArray();
@@ -303,16 +354,14 @@ void writeState(JsonOut& w, Engine& engine, const AssetDatabase& assets, const s
 }
 
 OJ snapshotState(Engine& engine, const AssetDatabase& assets) {
-  std::string text;
-  JsonOut w(text);
+  JsonOut w;
   writeState(w, engine, assets);
-  return OJ::parse(text);
+  return OJ::parse(w.take());
 }
 
 std::string finalDumpText(Engine& engine, const AssetDatabase& assets, const std::vector<std::string>& snapshots,
                           const OJ* events) {
-  std::string text;
-  JsonOut w(text);
+  JsonOut w;
   w.beginObject();
   writeTime(w, engine);
   w.key("sceneLoads");
@@ -366,6 +415,7 @@ std::string finalDumpText(Engine& engine, const AssetDatabase& assets, const std
     w.value(*events);
   }
   w.endObject();
+  std::string text = w.take();
   text += '\n';
   return text;
 }

@@ -14,7 +14,7 @@ namespace tesslar {
 // The state at this moment, as one object: the keys a snapshot carries, after "label" when one is
 // given.
 void writeState(JsonOut& out, Engine& engine, const AssetDatabase& assets, const std::string* label = nullptr);
-// The depth at which the final dump holds its snapshots: write each with JsonOut(text, kSnapshotDepth).
+// The depth at which the final dump holds its snapshots: write each with JsonOut(kSnapshotDepth).
 constexpr int kSnapshotDepth = 2;
 // The whole dump at the end of a run, ending in a newline; `events` (the firing log) last, when given.
 std::string finalDumpText(Engine& engine, const AssetDatabase& assets, const std::vector<std::string>& snapshots,

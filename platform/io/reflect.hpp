@@ -55,6 +55,16 @@ class DumpContext {
 // A number for the dump: shortest round-trip text for floats, non-finite numbers as strings.
 OrderedJson jsonNumber(float v);
 OrderedJson jsonNumber(double v);
+// The same choice for a writer that makes no tree: a whole number, a double, or the text of one
+// that JSON has no number for ("NaN", "Infinity", "-Infinity").
+struct DumpNumber {
+  enum Kind : uint8_t { Integer, Double, Text } kind = Integer;
+  int64_t integer = 0;
+  double real = 0;
+  std::string_view text;
+};
+DumpNumber dumpNumber(float v);
+DumpNumber dumpNumber(double v);
 
 struct FieldCodec {
   void (*load)(void* field, const json::Node& node, LoadContext& ctx, const FieldInfo& info);

@@ -14,10 +14,9 @@ namespace {
 std::string library(const OJ& v) { return v.dump(2, ' ', false, OJ::error_handler_t::replace); }
 
 std::string ours(const OJ& v, int depth = 0) {
-  std::string out;
-  JsonOut w(out, depth);
+  JsonOut w(depth);
   w.value(v);
-  return out;
+  return w.take();
 }
 
 // The writer gives the library's text for every kind of value the dump holds and the ones it
@@ -43,8 +42,7 @@ TEST(JsonOut, WritesWhatTheLibraryWrites) {
 // A part written at the depth it will have is spliced in as if written in place.
 TEST(JsonOut, PartsWrittenEarlierSpliceIn) {
   const OJ part = {{"label", "a"}, {"objects", OJ::array({{{"x", 1}}, OJ::object()})}};
-  std::string text;
-  JsonOut w(text);
+  JsonOut w;
   w.beginObject();
   w.key("snapshots");
   w.beginArray();
@@ -56,7 +54,7 @@ TEST(JsonOut, PartsWrittenEarlierSpliceIn) {
   w.beginArray();
   w.endArray();
   w.endObject();
-  EXPECT_EQ(text, library({{"snapshots", OJ::array({part, part})}, {"empty", OJ::array()}}));
+  EXPECT_EQ(w.take(), library({{"snapshots", OJ::array({part, part})}, {"empty", OJ::array()}}));
 }
 
 }  // namespace
