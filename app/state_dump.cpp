@@ -1,9 +1,5 @@
 #include "app/state_dump.hpp"
 
-#include <algorithm>
-#include <array>
-#include <charconv>
-#include <cstring>
 #include <unordered_map>
 
 #include "platform/core/prefs.hpp"
@@ -25,63 +21,7 @@ class RunDumpContext : public DumpContext {
   }
 };
 
-void put(JsonOut& w, const DumpNumber& n) {
-  switch (n.kind) {
-    case DumpNumber::Integer: w.integer(n.integer); break;
-    case DumpNumber::Double: w.floating(n.real); break;
-    case DumpNumber::Text: w.string(n.text); break;
-  }
-}
-// A dump's floats are few kinds many times over (0.5, 0.45, -0.0 ... in positions and scales):
-// the text of each of the last few hundred kinds is kept, as finding it again costs a hundredth
-// of making it.
-class FloatTexts {
- public:
-  std::string_view of(float v) {
-    uint32_t bits = 0;
-    std::memcpy(&bits, &v, sizeof bits);
-    Slot& s = slots_[(bits * 2654435761u) >> 24];
-    if (s.size == 0 || s.bits != bits) {
-      // As JsonOut writes each kind (the texts of non-finite ones are short and plain).
-      const DumpNumber n = dumpNumber(v);
-      char* end = s.text;
-      switch (n.kind) {
-        case DumpNumber::Integer: end = std::to_chars(s.text, s.text + sizeof s.text, n.integer).ptr; break;
-        case DumpNumber::Double: end = nlohmann::detail::to_chars(s.text, s.text + sizeof s.text, n.real); break;
-        case DumpNumber::Text:
-          *end++ = '"';
-          end = std::copy(n.text.begin(), n.text.end(), end);
-          *end++ = '"';
-          break;
-      }
-      s.bits = bits;
-      s.size = static_cast<uint8_t>(end - s.text);
-    }
-    return {s.text, s.size};
-  }
-
- private:
-  struct Slot {
-    uint32_t bits = 0;
-    uint8_t size = 0;  // 0: empty
-    char text[32] = {};  // a float's longest: "-1.1754942e-38" and the like
-  };
-  std::array<Slot, 256> slots_{};
-};
-
-void number(JsonOut& w, float v) {
-  static thread_local FloatTexts texts;
-  w.raw(texts.of(v));
-}
-void number(JsonOut& w, double v) { put(w, dumpNumber(v)); }
-
-void vec3(JsonOut& w, Vector3 v) {
-  w.beginArray();
-  number(w, v.x);
-  number(w, v.y);
-  number(w, v.z);
-  w.endArray();
-}
+void vec3(JsonOut& w, Vector3 v) { w.numbers({v.x, v.y, v.z}); }
 
 // Rotations read back in 0…360; values a hair off a whole degree are rounding, not design.
 void euler(JsonOut& w, Quaternion q) {
@@ -108,7 +48,7 @@ void fieldsOf(JsonOut& w, Component& c, RunDumpContext& ctx) {
   if (const TypeInfo* t = c.typeInfo()) {
     for (const FieldInfo* f : t->allFields()) {
       w.key(f->name);
-      w.value(f->codec->dump(f->access(c), ctx, *f));
+      writeField(*f, f->access(c), w, ctx);
     }
   }
   w.endObject();
@@ -189,13 +129,15 @@ std::vector<std::size_t> lastOfEachName(std::size_t count, NameOf nameOf) {
 }
 
 void writeVariables(JsonOut& w, const AssetDatabase& assets) {
+  RunDumpContext ctx;
   std::vector<Asset*> vars;
   for (auto& a : assets.all())
     if (isVariable(*a)) vars.push_back(a.get());
   w.beginObject();
   for (std::size_t i : lastOfEachName(vars.size(), [&](std::size_t k) { return std::string_view(vars[k]->name()); })) {
     w.key(vars[i]->name());
-    w.value(variableValue(*vars[i]));
+    const FieldInfo& value = *vars[i]->typeInfo()->allFields()[0];
+    writeField(value, value.access(*vars[i]), w, ctx);
   }
   w.endObject();
 }
@@ -212,7 +154,7 @@ void writePrefs(JsonOut& w, Engine& engine) {
     w.key(keys[i]);
     switch (e.kind) {
       case PrefKind::Int: w.integer(e.intValue); break;
-      case PrefKind::Float: number(w, e.floatValue); break;
+      case PrefKind::Float: w.number(e.floatValue); break;
       case PrefKind::String: w.string(escapeInvalidUtf8(e.stringValue)); break;
     }
   }
@@ -233,7 +175,7 @@ void writeMaterials(JsonOut& w, const AssetDatabase& assets) {
     w.beginObject();
     for (const FieldInfo* f : a.typeInfo()->allFields()) {
       w.key(f->name);
-      w.value(f->codec->dump(f->access(a), ctx, *f));
+      writeField(*f, f->access(a), w, ctx);
     }
     w.endObject();
   }
@@ -249,13 +191,13 @@ void writeGui(JsonOut& w, Engine& engine) {
       w.string(g.text);
       w.key("rect");
       w.beginArray();
-      for (float r : g.rect) number(w, r);
+      for (float r : g.rect) w.number(r);
       w.endArray();
       w.key("fontSize");
-      number(w, g.fontSize);
+      w.number(g.fontSize);
       w.key("color");
       w.beginArray();
-      for (float c : {g.color.r, g.color.g, g.color.b, g.color.a}) number(w, c);
+      for (float c : {g.color.r, g.color.g, g.color.b, g.color.a}) w.number(c);
       w.endArray();
       w.key("alignment");
       w.string(g.alignment);
@@ -276,7 +218,7 @@ void writeObjects(JsonOut& w, Engine& engine) {
 void writeTime(JsonOut& w, Engine& engine) {
   // Rounded to the nanosecond: the sum of many 1/60 s frames is not exact in binary.
   w.key("time");
-  number(w, std::round(engine.time().unscaledTime * 1e9) / 1e9);
+  w.number(std::round(engine.time().unscaledTime * 1e9) / 1e9);
   w.key("frame");
   w.integer(engine.time().frameCount);
   w.key("activeScene");
@@ -290,9 +232,9 @@ void writeTime(JsonOut& w, Engine& engine) {
 
 void writeSettingsAndValues(JsonOut& w, Engine& engine, const AssetDatabase& assets) {
   w.key("timeScale");
-  number(w, engine.time().timeScale);
+  w.number(engine.time().timeScale);
   w.key("fixedTimestep");
-  number(w, engine.time().fixedDeltaTime);
+  w.number(engine.time().fixedDeltaTime);
   w.key("targetFrameRate");
   w.integer(engine.time().targetFrameRate);
   w.key("variables");

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/json_out.hpp"
+#include "platform/io/json_out.hpp"
 #include "platform/core/engine.hpp"
 #include "platform/io/project.hpp"
 

@@ -1,6 +1,5 @@
 #include "platform/io/reflect.hpp"
 
-#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -8,49 +7,6 @@
 #include "platform/io/diagnostics.hpp"
 
 namespace tesslar {
-
-namespace {
-DumpNumber nonFinite(bool nan, bool negative) {
-  return {DumpNumber::Text, 0, 0, nan ? "NaN" : negative ? "-Infinity" : "Infinity"};
-}
-}  // namespace
-
-DumpNumber dumpNumber(float v) {
-  if (!std::isfinite(v)) return nonFinite(std::isnan(v), v < 0);
-  if (v == 0 && std::signbit(v)) return {DumpNumber::Double, 0, -0.0, {}};  // the sign is kept: -0 and 0 behave differently
-  if (std::fabs(v) < 16777216.0f && v == std::trunc(v)) {
-    // A whole number that a float holds exactly: its shortest text is its digits, unless one with
-    // an exponent is shorter ("1e+06" for 1000000), and that one is read back as a double below.
-    const auto whole = static_cast<int64_t>(v);
-    uint64_t rest = static_cast<uint64_t>(whole < 0 ? -whole : whole);
-    int digits = 0, zeros = 0;
-    for (bool tail = true; rest != 0; rest /= 10, ++digits) {
-      if (tail && rest % 10 == 0) {
-        ++zeros;
-      } else {
-        tail = false;
-      }
-    }
-    const int mantissa = digits - zeros;
-    if (whole == 0 || mantissa + (mantissa > 1 ? 1 : 0) + 4 >= digits) return {DumpNumber::Integer, whole, 0, {}};
-    return {DumpNumber::Double, 0, static_cast<double>(v), {}};
-  }
-  // Through the float's own shortest text, so 0.1f is written 0.1 and not 0.10000000149011612.
-  char buf[32];
-  const std::string_view text(buf, static_cast<std::size_t>(std::to_chars(buf, buf + sizeof buf, v).ptr - buf));
-  if (text.find_first_of(".eE") == std::string_view::npos && std::fabs(v) < 9.0e15f)
-    return {DumpNumber::Integer, static_cast<int64_t>(v), 0, {}};
-  double d = 0;
-  std::from_chars(text.data(), text.data() + text.size(), d);
-  return {DumpNumber::Double, 0, d, {}};
-}
-
-DumpNumber dumpNumber(double v) {
-  if (!std::isfinite(v)) return nonFinite(std::isnan(v), v < 0);
-  if (v == 0 && std::signbit(v)) return {DumpNumber::Double, 0, -0.0, {}};
-  if (v == std::floor(v) && std::fabs(v) < 9.0e15) return {DumpNumber::Integer, static_cast<int64_t>(v), 0, {}};
-  return {DumpNumber::Double, 0, v, {}};
-}
 
 namespace {
 OrderedJson toJson(const DumpNumber& n) {

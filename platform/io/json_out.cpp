@@ -1,10 +1,11 @@
-#include "app/json_out.hpp"
+#include "platform/io/json_out.hpp"
 
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 
 namespace tesslar {
 
@@ -30,6 +31,109 @@ constexpr auto kBreak = [] {
 }();
 
 }  // namespace
+
+namespace {
+DumpNumber nonFinite(bool nan, bool negative) {
+  return {DumpNumber::Text, 0, 0, nan ? "NaN" : negative ? "-Infinity" : "Infinity"};
+}
+}  // namespace
+
+DumpNumber dumpNumber(float v) {
+  if (!std::isfinite(v)) return nonFinite(std::isnan(v), v < 0);
+  if (v == 0 && std::signbit(v)) return {DumpNumber::Double, 0, -0.0, {}};  // the sign is kept: -0 and 0 behave differently
+  if (std::fabs(v) < 16777216.0f && v == std::trunc(v)) {
+    // A whole number that a float holds exactly: its shortest text is its digits, unless one with
+    // an exponent is shorter ("1e+06" for 1000000), and that one is read back as a double below.
+    const auto whole = static_cast<int64_t>(v);
+    uint64_t rest = static_cast<uint64_t>(whole < 0 ? -whole : whole);
+    int digits = 0, zeros = 0;
+    for (bool tail = true; rest != 0; rest /= 10, ++digits) {
+      if (tail && rest % 10 == 0) {
+        ++zeros;
+      } else {
+        tail = false;
+      }
+    }
+    const int mantissa = digits - zeros;
+    if (whole == 0 || mantissa + (mantissa > 1 ? 1 : 0) + 4 >= digits) return {DumpNumber::Integer, whole, 0, {}};
+    return {DumpNumber::Double, 0, static_cast<double>(v), {}};
+  }
+  // Through the float's own shortest text, so 0.1f is written 0.1 and not 0.10000000149011612.
+  char buf[32];
+  const std::string_view text(buf, static_cast<std::size_t>(std::to_chars(buf, buf + sizeof buf, v).ptr - buf));
+  if (text.find_first_of(".eE") == std::string_view::npos && std::fabs(v) < 9.0e15f)
+    return {DumpNumber::Integer, static_cast<int64_t>(v), 0, {}};
+  double d = 0;
+  std::from_chars(text.data(), text.data() + text.size(), d);
+  return {DumpNumber::Double, 0, d, {}};
+}
+
+DumpNumber dumpNumber(double v) {
+  if (!std::isfinite(v)) return nonFinite(std::isnan(v), v < 0);
+  if (v == 0 && std::signbit(v)) return {DumpNumber::Double, 0, -0.0, {}};
+  if (v == std::floor(v) && std::fabs(v) < 9.0e15) return {DumpNumber::Integer, static_cast<int64_t>(v), 0, {}};
+  return {DumpNumber::Double, 0, v, {}};
+}
+
+namespace {
+
+// The kinds of float a dump has are few, each many times over (0.5, 0.45, -0.0 ... in
+// positions and scales): the texts of the last few hundred are kept, as finding one again costs
+// a small part of making it.
+class FloatTexts {
+ public:
+  std::string_view of(float v) {
+    uint32_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    Slot& s = slots_[(bits * 2654435761u) >> 24];
+    if (s.size == 0 || s.bits != bits) {
+      const DumpNumber n = dumpNumber(v);
+      char* end = s.text;
+      switch (n.kind) {
+        case DumpNumber::Integer: end = std::to_chars(s.text, s.text + sizeof s.text, n.integer).ptr; break;
+        case DumpNumber::Double: end = nlohmann::detail::to_chars(s.text, s.text + sizeof s.text, n.real); break;
+        case DumpNumber::Text:  // short and plain: "NaN", "Infinity", "-Infinity"
+          *end++ = '"';
+          end = std::copy(n.text.begin(), n.text.end(), end);
+          *end++ = '"';
+          break;
+      }
+      s.bits = bits;
+      s.size = static_cast<uint8_t>(end - s.text);
+    }
+    return {s.text, s.size};
+  }
+
+ private:
+  struct Slot {
+    uint32_t bits = 0;
+    uint8_t size = 0;  // 0: empty
+    char text[32] = {};  // the longest a float's double takes, such as "-1.1754943508222875e-38"
+  };
+  std::array<Slot, 256> slots_{};
+};
+
+}  // namespace
+
+void JsonOut::number(float v) {
+  static thread_local FloatTexts texts;
+  raw(texts.of(v));
+}
+
+void JsonOut::number(double v) {
+  const DumpNumber n = dumpNumber(v);
+  switch (n.kind) {
+    case DumpNumber::Integer: integer(n.integer); break;
+    case DumpNumber::Double: floating(n.real); break;
+    case DumpNumber::Text: string(n.text); break;
+  }
+}
+
+void JsonOut::numbers(std::initializer_list<float> values) {
+  beginArray();
+  for (float v : values) number(v);
+  endArray();
+}
 
 void JsonOut::grow(std::size_t n) {
   if (used_ > 0) {

@@ -4,7 +4,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
-#include "app/json_out.hpp"
+#include "platform/io/json_out.hpp"
 
 using namespace tesslar;
 using OJ = nlohmann::ordered_json;

@@ -4,6 +4,7 @@
 // the library's shortest form, invalid UTF-8 replaced. The dump is made this way so that no whole
 // tree of it is ever held.
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -12,6 +13,19 @@
 #include <vector>
 
 namespace tesslar {
+
+// How the dump writes a number: a float through its own shortest text (0.1f is 0.1, not
+// 0.10000000149011612), as a whole number when that text has no point or exponent; a double as
+// itself, whole numbers as integers; -0 keeps its sign; what JSON has no number for as the text
+// "NaN", "Infinity" or "-Infinity".
+struct DumpNumber {
+  enum Kind : uint8_t { Integer, Double, Text } kind = Integer;
+  int64_t integer = 0;
+  double real = 0;
+  std::string_view text;
+};
+DumpNumber dumpNumber(float v);
+DumpNumber dumpNumber(double v);
 
 class JsonOut {
  public:
@@ -33,6 +47,10 @@ class JsonOut {
   // As the library writes a double: shortest round trip, "1.0" for whole numbers, null if not finite.
   void floating(double v);
   void string(std::string_view v);
+  // As dumpNumber says.
+  void number(float v);
+  void number(double v);
+  void numbers(std::initializer_list<float> values);  // an array of them
   void value(const nlohmann::ordered_json& v);
   // A value already written at this place's depth (by a JsonOut made with depth()).
   void raw(std::string_view text);
