@@ -874,7 +874,7 @@ Document& Document::operator=(Document&&) noexcept = default;
 Document::~Document() = default;
 
 const Node& Document::root() const {
-  static const Node null;
+  static const Node null{};
   return root_ != nullptr ? *root_ : null;
 }
 
