@@ -38,6 +38,7 @@ struct ScriptEvent {
 
 struct InputError {
   std::string message;
+  bool overLimit = false;  // a cap on what the run makes, not a problem of the script's form
 };
 
 // Reports into the script's problems at the place of a node, in the loader's form.
@@ -400,8 +401,9 @@ bool readScript(const std::string& file, const std::string& text, json::Document
 // Applies the script's events at the start of each frame, before physics.
 class ScriptSystem : public EngineSystem {
  public:
-  ScriptSystem(Engine& e, const AssetDatabase& a, std::string file, std::vector<ScriptEvent> events, double fps)
-      : engine_(e), assets_(a), file_(std::move(file)), events_(std::move(events)), fps_(fps) {
+  ScriptSystem(Engine& e, const AssetDatabase& a, std::string file, std::vector<ScriptEvent> events, double fps,
+               std::size_t maxSnapshotBytes)
+      : engine_(e), assets_(a), file_(std::move(file)), events_(std::move(events)), fps_(fps), maxSnapshotBytes_(maxSnapshotBytes) {
     std::stable_sort(events_.begin(), events_.end(), [](const ScriptEvent& x, const ScriptEvent& y) { return x.t < y.t; });
   }
 
@@ -421,19 +423,29 @@ class ScriptSystem : public EngineSystem {
   }
 
   // Snapshots are taken at the end of the frame in which they land, once the frame's work is done.
+  // Each is written out at once, as the final dump will hold it, so what they take is their text.
   void endFrame() override {
-    for (auto& label : pendingSnapshots_) {
-      OJ s = snapshotState(engine_, assets_);
-      OJ out;
-      out["label"] = label;
-      for (auto& [k, v] : s.items()) out[k] = v;
-      snapshots_.push_back(std::move(out));
+    for (auto& [label, node] : pendingSnapshots_) {
+      if (error_) break;
+      JsonOut w(kSnapshotDepth);
+      writeState(w, engine_, assets_, &label);
+      std::string text = w.take();
+      snapshotBytes_ += text.size();
+      if (snapshotBytes_ > maxSnapshotBytes_) {
+        Apply at(file_, assets_);
+        at.r.error(*node, "with this snapshot the snapshots come to more than " + std::to_string(maxSnapshotBytes_) +
+                              " bytes of dump (the limit of a run)");
+        failed(at);
+        error_->overLimit = true;
+        break;
+      }
+      snapshots_.push_back(std::move(text));
     }
     pendingSnapshots_.clear();
   }
 
   const std::optional<InputError>& error() const { return error_; }
-  OJ snapshots() const { return snapshots_; }
+  const std::vector<std::string>& snapshots() const { return snapshots_; }
 
  private:
   // Where an event that was sound when read cannot be applied now; one message, in the loader's form.
@@ -527,7 +539,7 @@ class ScriptSystem : public EngineSystem {
       return true;
     }
     if (ev.type == "snapshot") {
-      pendingSnapshots_.emplace_back(*e.find("label")->asString());
+      pendingSnapshots_.emplace_back(std::string(*e.find("label")->asString()), &e);
       return true;
     }
     if (ev.type == "set") {
@@ -604,10 +616,12 @@ class ScriptSystem : public EngineSystem {
   std::string file_;
   std::vector<ScriptEvent> events_;
   double fps_;
+  std::size_t maxSnapshotBytes_;
   size_t next_ = 0;
   std::optional<InputError> error_;
-  std::vector<std::string> pendingSnapshots_;
-  OJ snapshots_ = OJ::array();
+  std::vector<std::pair<std::string, const json::Node*>> pendingSnapshots_;
+  std::vector<std::string> snapshots_;
+  std::size_t snapshotBytes_ = 0;
 };
 
 }  // namespace
@@ -685,7 +699,18 @@ int runProject(const RunOptions& o, std::ostream& out, std::ostream& err) {
       err << diags.format();
       return kExitLoad;
     }
-    auto sys = std::make_unique<ScriptSystem>(engine, session.assets(), o.inputFile, std::move(events), o.fps);
+    std::size_t snapshots = 0;
+    for (const ScriptEvent& ev : events) {
+      if (ev.type == "snapshot" && ++snapshots > o.maxSnapshots) {
+        json::Diagnostics over;
+        json::Reporter r(over, o.inputFile);
+        r.error(*ev.node, "more than " + std::to_string(o.maxSnapshots) + " snapshots (the limit of a run)");
+        err << over.format();
+        return kExitLimit;
+      }
+    }
+    auto sys = std::make_unique<ScriptSystem>(engine, session.assets(), o.inputFile, std::move(events), o.fps,
+                                              o.maxSnapshotBytes);
     script = sys.get();
     engine.addSystem(std::move(sys), true);
   }
@@ -728,16 +753,17 @@ int runProject(const RunOptions& o, std::ostream& out, std::ostream& err) {
     engine.step(dt);
     if (script && script->error()) {
       err << script->error()->message << "\n";
-      return kExitLoad;
+      return script->error()->overLimit ? kExitLimit : kExitLoad;
     }
   }
   engine.log().endRepeats();
 
   if (!o.screenshotFile.empty() && !writeFrameScreenshot(engine, o.screenshotFile, err)) return kExitFailure;
   if (!o.dumpFile.empty()) {
-    OJ dump = finalDump(engine, session.assets(), script ? script->snapshots() : OJ::array());
-    if (trace) dump["events"] = eventTraceJson(*trace);
-    std::string text = dump.dump(2, ' ', false, OJ::error_handler_t::replace) + "\n";
+    std::optional<OJ> events;
+    if (trace) events = eventTraceJson(*trace);
+    std::string text = finalDumpText(engine, session.assets(), script ? script->snapshots() : std::vector<std::string>{},
+                                     events ? &*events : nullptr);
     if (o.dumpFile == "-") {
       out << text;
     } else {

@@ -79,6 +79,8 @@ FRAMES = [
      f"<= {10 * IDLE_COLLIDERS:,} over the plain frame"),
 ]
 
+# The state dump: a run with it less the same run without, over the dump's bytes.
+DUMP = ("dump of run assets --frames 1", ["run", "assets", "--frames", "1"], "<= 20 a byte")
 
 # The software rasteriser draws on threads of its own, which callgrind leaves out of a measured
 # loop; without them it draws on the thread that measures.
@@ -166,6 +168,14 @@ def main():
             plain = frames.get(FRAMES[0][0])
             over = f"{frame - plain:+14.0f}" if plain is not None and label != FRAMES[0][0] else f"{'':14}"
             print(f"{label:42} {frame:14.0f} {over} {'':7} {'':10} {'':10}  {goal}", flush=True)
+        label, cmd, goal = DUMP
+        if not FILTER or FILTER in label:
+            tesslar = os.path.join(BUILD, "app", "tesslar")
+            dump = os.path.join(tmp, "dump.json")
+            a, _, _ = callgrind([tesslar] + cmd, False)
+            b, _, _ = callgrind([tesslar] + cmd + ["--dump", dump], False)
+            size = os.path.getsize(dump)
+            print(f"{label:42} {b - a:14d} {'':14} {'':7} {(b - a) / size:10.1f} {'':10}  {goal} ({size:,} bytes)", flush=True)
 
 
 if __name__ == "__main__":

@@ -240,8 +240,7 @@ int runPlay(const PlayOptions& o, std::ostream& out, std::ostream& err) {
     }
   }
   if (!o.dumpFile.empty()) {
-    std::string text =
-        finalDump(engine, session.assets(), OJ::array()).dump(2, ' ', false, OJ::error_handler_t::replace) + "\n";
+    std::string text = finalDumpText(engine, session.assets(), {});
     std::string failure;
     if (o.dumpFile == "-") {
       out << text;

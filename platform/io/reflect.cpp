@@ -8,23 +8,19 @@
 
 namespace tesslar {
 
-OrderedJson jsonNumber(float v) {
-  if (!std::isfinite(v)) return formatFloat(v);
-  if (v == 0 && std::signbit(v)) return -0.0;  // the sign is kept: -0 and 0 behave differently
-  // Through the float's own shortest text, so 0.1f is written 0.1 and not 0.10000000149011612.
-  double d = 0;
-  std::string text = formatFloat(v);
-  if (text.find_first_of(".eE") == std::string::npos && std::fabs(v) < 9.0e15f) return static_cast<int64_t>(v);
-  d = std::strtod(text.c_str(), nullptr);
-  return d;
+namespace {
+OrderedJson toJson(const DumpNumber& n) {
+  switch (n.kind) {
+    case DumpNumber::Integer: return n.integer;
+    case DumpNumber::Double: return n.real;
+    case DumpNumber::Text: break;
+  }
+  return std::string(n.text);
 }
+}  // namespace
 
-OrderedJson jsonNumber(double v) {
-  if (!std::isfinite(v)) return formatDouble(v);
-  if (v == 0 && std::signbit(v)) return -0.0;
-  if (v == std::floor(v) && std::fabs(v) < 9.0e15) return static_cast<int64_t>(v);
-  return v;
-}
+OrderedJson jsonNumber(float v) { return toJson(dumpNumber(v)); }
+OrderedJson jsonNumber(double v) { return toJson(dumpNumber(v)); }
 
 namespace codec {
 

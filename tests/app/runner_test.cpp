@@ -86,6 +86,48 @@ TEST(Runner, SameInputGivesTheSameDumpByteForByte) {
   EXPECT_EQ(run(o).out, run(o).out);
 }
 
+// The dump is written as it is made; it is byte for byte what the whole-tree dump gave, kept in
+// files made by that one: snapshots (labels with escapes and UTF-8), the firing log, prefs, input.
+// The projects are kept beside the dumps as they were then (three examples before they drew).
+struct GoldenCase {
+  const char* name;
+  const char* project;  // under the source tree
+  const char* input;    // under the source tree, or ""
+  int64_t frames;
+  bool trace;
+};
+
+class RunnerGolden : public ::testing::TestWithParam<GoldenCase> {};
+
+TEST_P(RunnerGolden, DumpIsByteForByteTheKeptOne) {
+  const GoldenCase& c = GetParam();
+  const fs::path source = TESSLAR_SOURCE_DIR;
+  RunOptions o;
+  o.projectDir = (source / c.project).string();
+  if (*c.input) o.inputFile = (source / c.input).string();
+  o.frames = c.frames;
+  o.traceEvents = c.trace;
+  o.dumpFile = "-";
+  Result r = run(o);
+  ASSERT_EQ(r.code, 0) << r.err;
+  std::ifstream in(fs::path(TESSLAR_TEST_DIR) / "data" / "dumps" / (std::string(c.name) + ".dump.json"), std::ios::binary);
+  std::stringstream kept;
+  kept << in.rdbuf();
+  ASSERT_FALSE(kept.str().empty());
+  EXPECT_TRUE(r.out == kept.str()) << "the dump differs from data/dumps/" << c.name << ".dump.json";
+}
+
+const GoldenCase kGoldenCases[] = {
+    {"toggle", "tests/app/projects/toggle", "tests/app/projects/toggle/input.json", 120, true},
+    {"drag_sort_snapshots", "tests/app/data/dumps/projects/drag_sort", "tests/app/data/dumps/drag_sort_snapshots.input.json", 90, true},
+    {"stored_value", "tests/app/data/dumps/projects/stored_value", "", 30, false},
+    {"joystick_character", "tests/app/data/dumps/projects/joystick_character",
+     "tests/app/data/dumps/projects/joystick_character/input.json", 60, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Kept, RunnerGolden, ::testing::ValuesIn(kGoldenCases),
+                         [](const auto& p) { return std::string(p.param.name); });
+
 TEST(Runner, StartSceneByName) {
   RunOptions o;
   o.projectDir = project("toggle");
@@ -165,6 +207,21 @@ const ExitCase kExitCases[] = {
     {"FramesOutOfRange", [](RunOptions& o, const fs::path&) { o.frames = -1; }, 2, "--frames must be 0 to 100000000"},
     {"ScreenPastTheBackend", [](RunOptions& o, const fs::path&) { o.screen = "16384x16384"; }, 2,
      "--screen must be WIDTHxHEIGHT in pixels, each 1 to"},
+    // Each snapshot is a copy of the whole state: their count and their text together are capped.
+    {"TooManySnapshots",
+     [](RunOptions& o, const fs::path& t) {
+       o.maxSnapshots = 2;
+       script(o, t, R"([{"t": 0, "type": "snapshot", "label": "a"}, {"t": 0, "type": "snapshot", "label": "b"},
+                       {"t": 0, "type": "snapshot", "label": "c"}])");
+     },
+     5, "in.json:2:24: /2: more than 2 snapshots (the limit of a run)"},
+    {"SnapshotsTooLarge",
+     [](RunOptions& o, const fs::path& t) {
+       o.maxSnapshotBytes = 3000;
+       script(o, t, R"([{"t": 0.1, "type": "snapshot", "label": "a"}, {"t": 0.2, "type": "snapshot", "label": "b"},
+                       {"t": 0.3, "type": "snapshot", "label": "c"}])");
+     },
+     5, "in.json:1:48: /1: with this snapshot the snapshots come to more than 3000 bytes of dump (the limit of a run)"},
     {"BadPrefsFile",
      [](RunOptions& o, const fs::path& t) {
        std::ofstream(t / "prefs.db") << "this is not a store";
