@@ -1,5 +1,20 @@
 #include "app/bundled.hpp"
 
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+
+// The browser build's program: its .js file under node; in the page, /bin/tesslar beside the packed
+// /share/tesslar.
+// clang-format off
+EM_JS(int, tesslar_program_path, (char* out, int size), {
+  const p = typeof process === "object" && process.argv && process.argv[1] ? require("path").resolve(process.argv[1])
+                                                                           : "/bin/tesslar";
+  stringToUTF8(p, out, size);
+  return lengthBytesUTF8(p);
+});
+// clang-format on
+#endif
+
 namespace tesslar {
 
 namespace fs = std::filesystem;
@@ -18,8 +33,14 @@ bool holds(const fs::path& dir, std::string_view what) {
 
 fs::path bundledDir(std::string_view what) {
   std::error_code ec;
+#if defined(__EMSCRIPTEN__)
+  char path[4096];
+  if (tesslar_program_path(path, sizeof path) >= static_cast<int>(sizeof path)) return {};
+  fs::path exe = path;
+#else
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   if (ec) return {};
+#endif
   fs::path bin = exe.parent_path();
   // The drawing helper, PREFIX/lib/tesslar/tesslar-draw, looks where its command does: PREFIX/bin.
   if (bin.filename() == "tesslar" && bin.parent_path().filename() == "lib") bin = bin.parent_path().parent_path() / "bin";

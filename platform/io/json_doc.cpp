@@ -8,6 +8,7 @@
 #include <limits>
 #include <unordered_map>
 
+#include "platform/core/float_chars.hpp"
 #include "platform/core/text.hpp"
 
 namespace tesslar::json {
@@ -232,7 +233,7 @@ class Builder {
         return number_unsigned(magnitude);
       }
       double v = 0;
-      auto [end, ec] = std::from_chars(first, last, v);
+      auto [end, ec] = floatFromChars(first, last, v);
       if (ec != std::errc() || end != last || !std::isfinite(v) || (v == 0 && !onlyZeroDigits(first, last)))
         return false;
       return numberFloat(v, std::string_view(first, static_cast<std::size_t>(last - first)));

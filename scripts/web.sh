@@ -1,0 +1,137 @@
+#!/usr/bin/env bash
+# The browser build: installs Debian's emscripten, builds the libraries the engine needs from
+# Debian's source packages with emcc (once, into build/web-deps), configures and builds the `web`
+# preset and writes the static site to build/web/site.
+#
+#   bash scripts/web.sh                       build the site with the bundled game
+#   bash scripts/web.sh --project DIR         pack the kit project DIR (e.g. examples/health_bar) instead
+#   bash scripts/web.sh --serve [PORT]        build, then serve the site on 127.0.0.1 (default port 8080)
+#   bash scripts/web.sh --deps                install and build the dependencies only
+#   bash scripts/web.sh --node-tests          build and run the engine's wasm checks under node
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+serve="" port=8080 project="" deps_only=0 node_tests=0
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --serve) serve=1; if [[ "${2:-}" =~ ^[0-9]+$ ]]; then port=$2; shift; fi ;;
+    --project) project=${2:?--project needs a project folder}; shift ;;
+    --deps) deps_only=1 ;;
+    --node-tests) node_tests=1 ;;
+    -h|--help) sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    *) echo "web.sh: unknown option '$1' (see --help)" >&2; exit 2 ;;
+  esac
+  shift
+done
+if [ -n "$project" ] && [ ! -f "$project/project.json" ]; then
+  echo "web.sh: '$project' is not a project folder (it has no project.json)" >&2
+  exit 3
+fi
+
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+
+# --- packages -------------------------------------------------------------------------------------
+# The desktop build's packages first: the dependencies are rebuilt at the versions it links.
+bash scripts/deps.sh
+packages=(emscripten node-acorn binaryen dpkg-dev tcl libgtest-dev)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "web: installing ${missing[*]}"
+  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" < /dev/null
+fi
+# emcc's optimiser loads acorn from Debian's node modules, which a node from elsewhere does not search.
+acorn_dir=$(dpkg -L node-acorn | grep -m1 '/acorn/package.json$' || true)
+NODE_PATH=$(dirname "$(dirname "${acorn_dir:-/usr/share/nodejs/acorn/package.json}")")
+export NODE_PATH
+
+# --- dependencies from Debian's source packages ---------------------------------------------------
+deps=$root/build/web-deps
+prefix=$deps/prefix
+# binary package (the desktop build's) -> the source package it was built from, at its version
+dev_packages=(libbullet-dev libbox2d-dev librecast-dev zlib1g-dev libsqlite3-dev)
+wanted=""
+for p in "${dev_packages[@]}"; do
+  wanted+="$(dpkg-query -W -f='${source:Package}=${source:Version}' "$p") "
+done
+wanted=${wanted% }
+if [ "$(cat "$deps/stamp" 2>/dev/null)" != "$wanted $(emcc --version | head -1)" ]; then
+  echo "web: building the dependencies with emcc: $wanted"
+  started=$(date +%s)
+  # deb-src entries live in a file of their own: an update that saw only them would forget the
+  # binary package lists.
+  src_list=/etc/apt/sources.list.d/tesslar-deb-src.sources
+  if ! grep -rqs '^Types:.*deb-src' /etc/apt/sources.list.d/ && ! grep -qs '^deb-src' /etc/apt/sources.list; then
+    sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources | $sudo tee "$src_list" > /dev/null
+    $sudo apt-get update -qq
+  fi
+  rm -rf "$deps"
+  mkdir -p "$deps/src" "$prefix/include" "$prefix/lib"
+  (cd "$deps/src" && apt-get source -qq --download-only $wanted > /dev/null 2>&1 \
+     || { echo "web: apt-get source $wanted failed" >&2; exit 4; })
+  for dsc in "$deps/src"/*.dsc; do
+    # The signatures were checked by apt through the signed source index; dpkg-source has no keyring.
+    (cd "$deps/src" && dpkg-source -q -x "$dsc" > /dev/null 2>&1) || { echo "web: unpacking $dsc failed" >&2; exit 4; }
+  done
+  src_dir() { find "$deps/src" -maxdepth 1 -type d -name "$1-*" | head -1; }
+  jobs=${TESSLAR_WEB_JOBS:-$(nproc)}
+  cm() {  # cm SOURCE_DIR CMAKE_ARGS...: configure, build and install one CMake project with emcc
+    local src=$1; shift
+    emcmake cmake -S "$src" -B "$src/build-web" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF "$@" > "$src/build-web.log" 2>&1 \
+      && cmake --build "$src/build-web" -j "$jobs" >> "$src/build-web.log" 2>&1 \
+      && cmake --install "$src/build-web" >> "$src/build-web.log" 2>&1 \
+      || { echo "web: building $(basename "$src") failed; see $src/build-web.log" >&2; tail -20 "$src/build-web.log" >&2; exit 4; }
+  }
+  # zlib's CMake file wants the Windows resource Debian's source leaves out; its configure does not.
+  zl=$(src_dir zlib)
+  (cd "$zl" && emconfigure ./configure --static --prefix="$prefix" > build-web.log 2>&1 \
+     && emmake make -j "$jobs" install >> build-web.log 2>&1) \
+    || { echo "web: building zlib failed; see $zl/build-web.log" >&2; exit 4; }
+  cm "$(src_dir bullet)" -DUSE_DOUBLE_PRECISION=OFF -DBUILD_EXTRAS=OFF -DBUILD_BULLET2_DEMOS=OFF \
+     -DBUILD_OPENGL3_DEMOS=OFF -DBUILD_CPU_DEMOS=OFF -DBUILD_UNIT_TESTS=OFF -DBUILD_PYBULLET=OFF \
+     -DINSTALL_LIBS=ON -DBUILD_BULLET3=OFF
+  cm "$(src_dir box2d)" -DBOX2D_BUILD_UNIT_TESTS=OFF -DBOX2D_BUILD_TESTBED=OFF -DBOX2D_BUILD_DOCS=OFF
+  cm "$(src_dir recastnavigation)" -DRECASTNAVIGATION_DEMO=OFF -DRECASTNAVIGATION_TESTS=OFF \
+     -DRECASTNAVIGATION_EXAMPLES=OFF
+  cm /usr/src/googletest -DINSTALL_GTEST=ON -DBUILD_GMOCK=ON
+  # SQLite: its amalgamation is generated by native tools (lemon, tclsh), then compiled with emcc.
+  sq=$(src_dir sqlite3)
+  mkdir -p "$sq/native" && (cd "$sq/native" && ../configure --disable-tcl > ../native.log 2>&1 \
+    && make -j "$jobs" sqlite3.c >> ../native.log 2>&1) \
+    || { echo "web: generating sqlite3.c failed; see $sq/native.log" >&2; exit 4; }
+  emcc -O2 -c "$sq/native/sqlite3.c" -o "$sq/native/sqlite3.o" -DSQLITE_OMIT_LOAD_EXTENSION \
+    -DSQLITE_THREADSAFE=0 -DSQLITE_ENABLE_COLUMN_METADATA
+  emar rcs "$prefix/lib/libsqlite3.a" "$sq/native/sqlite3.o"
+  cp "$sq/native/sqlite3.h" "$sq/native/sqlite3ext.h" "$prefix/include/" 2>/dev/null \
+    || cp "$sq/native/sqlite3.h" "$prefix/include/"
+  # Header-only libraries: the desktop build's own copies.
+  cp -r /usr/include/nlohmann "$prefix/include/"
+  mkdir -p "$prefix/share/cmake" && cp -r /usr/share/cmake/nlohmann_json "$prefix/share/cmake/"
+  cp -r /usr/include/CLI "$prefix/include/"
+  cp -r /usr/share/cmake/CLI11 "$prefix/share/cmake/"
+  mkdir -p "$prefix/include/stb" && cp /usr/include/stb/*.h "$prefix/include/stb/"
+  rm -rf "$deps/src"/*.tar.* "$deps/src"/*.dsc
+  echo "$wanted $(emcc --version | head -1)" > "$deps/stamp"
+  echo "web: dependencies built in $(( $(date +%s) - started )) s into $prefix"
+fi
+[ "$deps_only" = 1 ] && exit 0
+
+# --- the engine -----------------------------------------------------------------------------------
+cmake --preset web > /dev/null
+cmake --build --preset web -j "${TESSLAR_WEB_JOBS:-$(nproc)}"
+
+if [ "$node_tests" = 1 ]; then
+  ctest --preset web
+fi
+
+if [ -n "$serve" ]; then
+  site=$root/build/web/site
+  echo "web: serving $site at http://127.0.0.1:$port/"
+  exec python3 "$root/scripts/web_serve.py" "$site" "$port"
+fi
