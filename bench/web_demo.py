@@ -5,11 +5,10 @@
 
 Runs `tesslar demo` of the native build (default build/release, else build/ci) and of the browser
 build under node (build/web) in turns, N times each (default 7), and prints the median wall time
-of each whole process and their ratio (the goal: wasm within 2x). Node's start is measured apart
+of each whole process (the fastest run) and their ratio (the goal: wasm within 2x). Node's start is measured apart
 (`tesslar --version`), since a page pays it once, not per level.
 """
 import os
-import statistics
 import subprocess
 import sys
 import time
@@ -52,7 +51,8 @@ def main():
             results[name].append(took)
             summary[name] = out.strip().splitlines()[-1]
             results[name + " start"].append(timed(cmd + ["--version"])[0])
-    med = {k: statistics.median(v) for k, v in results.items()}
+    # The fastest run of each: the machine's other work only ever adds time.
+    med = {k: min(v) for k, v in results.items()}
     for name in ("native", "wasm"):
         print(f"{name:7s} demo {med[name] * 1000:8.1f} ms   start alone {med[name + ' start'] * 1000:6.1f} ms   "
               f"({summary[name]})")

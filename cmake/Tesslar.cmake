@@ -145,8 +145,8 @@ endif()
 
 # The browser build catches C++ exceptions (the engine reports bad files by throwing).
 if(EMSCRIPTEN)
-  add_compile_options(-fexceptions)
-  add_link_options(-fexceptions -sALLOW_MEMORY_GROWTH=1)
+  add_compile_options(-fwasm-exceptions)
+  add_link_options(-fwasm-exceptions -sALLOW_MEMORY_GROWTH=1)
 endif()
 
 # tesslar_wasm_for_node(TARGET): links TARGET to run under node, with the real file system and the

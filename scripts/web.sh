@@ -60,7 +60,11 @@ for p in "${dev_packages[@]}"; do
   wanted+="$(dpkg-query -W -f='${source:Package}=${source:Version}' "$p") "
 done
 wanted=${wanted% }
-if [ "$(cat "$deps/stamp" 2>/dev/null)" != "$wanted $(emcc --version | head -1)" ]; then
+# The engine catches C++ exceptions with WebAssembly's own (the -except libraries of Debian's
+# emscripten); what is linked with it is compiled the same way.
+eh=-fwasm-exceptions
+stamp="$wanted $eh $(emcc --version | head -1)"
+if [ "$(cat "$deps/stamp" 2>/dev/null)" != "$stamp" ]; then
   echo "web: building the dependencies with emcc: $wanted"
   started=$(date +%s)
   # deb-src entries live in a file of their own: an update that saw only them would forget the
@@ -83,7 +87,7 @@ if [ "$(cat "$deps/stamp" 2>/dev/null)" != "$wanted $(emcc --version | head -1)"
   cm() {  # cm SOURCE_DIR CMAKE_ARGS...: configure, build and install one CMake project with emcc
     local src=$1; shift
     emcmake cmake -S "$src" -B "$src/build-web" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-      -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF "$@" > "$src/build-web.log" 2>&1 \
+      -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF -DCMAKE_CXX_FLAGS="$eh" "$@" > "$src/build-web.log" 2>&1 \
       && cmake --build "$src/build-web" -j "$jobs" >> "$src/build-web.log" 2>&1 \
       && cmake --install "$src/build-web" >> "$src/build-web.log" 2>&1 \
       || { echo "web: building $(basename "$src") failed; see $src/build-web.log" >&2; tail -20 "$src/build-web.log" >&2; exit 4; }
@@ -117,7 +121,7 @@ if [ "$(cat "$deps/stamp" 2>/dev/null)" != "$wanted $(emcc --version | head -1)"
   cp -r /usr/share/cmake/CLI11 "$prefix/share/cmake/"
   mkdir -p "$prefix/include/stb" && cp /usr/include/stb/*.h "$prefix/include/stb/"
   rm -rf "$deps/src"/*.tar.* "$deps/src"/*.dsc
-  echo "$wanted $(emcc --version | head -1)" > "$deps/stamp"
+  echo "$stamp" > "$deps/stamp"
   echo "web: dependencies built in $(( $(date +%s) - started )) s into $prefix"
 fi
 [ "$deps_only" = 1 ] && exit 0
@@ -126,12 +130,42 @@ fi
 cmake --preset web > /dev/null
 cmake --build --preset web -j "${TESSLAR_WEB_JOBS:-$(nproc)}"
 
+# --- the site: the page, its program, the packed project, the manifest and the offline copy ------
+site=$root/build/web/site
+proj=${project:-assets}
+proj=$(cd "$proj" && pwd)
+if [ -n "$project" ]; then mount=/project; else mount=/share/tesslar/assets; fi
+title=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1])).get("name") or "Tesslar")' "$proj/project.json")
+# (The packager's reminder to link with FORCE_FILESYSTEM is heeded in app/CMakeLists.txt.)
+if ! out=$(python3 /usr/share/emscripten/tools/file_packager.py "$site/game.data" --preload "$proj@$mount" \
+             --exclude "*.dot" --js-output="$site/game.data.js" 2>&1); then
+  echo "web: packing $proj failed: $out" >&2
+  exit 4
+fi
+cp app/web/icon-192.png app/web/icon-512.png "$site/"
+python3 - "$site" "$title" <<'PY'
+import hashlib, html, json, os, sys
+site, title = sys.argv[1], sys.argv[2]
+src = os.path.join(os.getcwd(), 'app', 'web')
+def put(name, text):
+    open(os.path.join(site, name), 'w').write(text)
+put('index.html', open(os.path.join(src, 'index.html')).read().replace('@TITLE@', html.escape(title)))
+put('manifest.webmanifest', open(os.path.join(src, 'manifest.webmanifest')).read().replace('@TITLE@', json.dumps(title)[1:-1]))
+files = sorted(f for f in os.listdir(site) if f != 'sw.js' and os.path.isfile(os.path.join(site, f)))
+digest = hashlib.sha256()
+for f in files:
+    digest.update(f.encode() + b'\0' + open(os.path.join(site, f), 'rb').read())
+urls = ', '.join(json.dumps(u) for u in ['./'] + files)
+put('sw.js', open(os.path.join(src, 'sw.js')).read().replace('@VERSION@', digest.hexdigest()[:16]).replace('@FILES@', urls))
+PY
+gz=0
+for f in "$site"/*; do gz=$(( gz + $(gzip -9 -c "$f" | wc -c) )); done
+echo "web: $site holds $(basename "$proj") as $mount; $(( gz / 1024 )) KiB gzip-compressed"
+
 if [ "$node_tests" = 1 ]; then
   ctest --preset web
 fi
 
 if [ -n "$serve" ]; then
-  site=$root/build/web/site
-  echo "web: serving $site at http://127.0.0.1:$port/"
   exec python3 "$root/scripts/web_serve.py" "$site" "$port"
 fi

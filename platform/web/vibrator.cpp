@@ -7,6 +7,8 @@
 // clang-format off
 EM_JS(void, tesslar_vibrate, (const int* ms, int count), {
   if (typeof navigator !== "object" || typeof navigator.vibrate !== "function") return;
+  // Before the player's first touch the browser refuses (and says so in the console as an error).
+  if (navigator.userActivation && !navigator.userActivation.hasBeenActive) return;
   const pattern = [];
   for (let i = 0; i < count; ++i) pattern.push(HEAP32[(ms >> 2) + i]);
   try { navigator.vibrate(count ? pattern : 0); } catch (e) {}
