@@ -41,9 +41,7 @@ fs::path bundledDir(std::string_view what) {
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);
   if (ec) return {};
 #endif
-  fs::path bin = exe.parent_path();
-  // The drawing helper, PREFIX/lib/tesslar/tesslar-draw, looks where its command does: PREFIX/bin.
-  if (bin.filename() == "tesslar" && bin.parent_path().filename() == "lib") bin = bin.parent_path().parent_path() / "bin";
+  const fs::path bin = exe.parent_path();
   // Installed: PREFIX/bin/tesslar beside PREFIX/share/tesslar/.
   if (fs::path d = bin.parent_path() / "share" / "tesslar" / what; holds(d, what)) return d;
   // The build tree: the executable sits a few folders below the source root.

@@ -1,14 +1,13 @@
 #include "app/event_map.hpp"
 
-#include <CLI/CLI.hpp>
 #include <cmath>
 #include <map>
 #include <ostream>
 #include <set>
 #include <sstream>
 
-#include "app/cli.hpp"
 #include "app/state_dump.hpp"
+#include "app/exit_codes.hpp"
 #include "platform/core/text.hpp"
 #include "platform/io/headless.hpp"
 #include "platform/io/reflect.hpp"
@@ -330,65 +329,6 @@ std::string eventMapDot(const EventMap& map) {
   }
   d << "}\n";
   return d.str();
-}
-
-bool svgAvailable() {
-#ifdef TESSLAR_HAVE_GVC
-  return true;
-#else
-  return false;
-#endif
-}
-
-int printEventMap(const std::string& dir, const std::string& scene, EventFormat format, std::ostream& out,
-                  std::ostream& err) {
-  if (format == EventFormat::Svg && !svgAvailable()) {
-    std::string why;
-    renderSvg("", why, why);
-    err << "tesslar events: " << why << "\n";
-    return kExitUsage;
-  }
-  EventMap map;
-  int code = kExitOk;
-  if (!buildEventMap(dir, scene, map, err, code)) return code;
-  switch (format) {
-    case EventFormat::Text:
-      out << eventMapText(map);
-      break;
-    case EventFormat::Json:
-      out << eventMapJson(map).dump(2) << "\n";
-      break;
-    case EventFormat::Dot:
-      out << eventMapDot(map);
-      break;
-    case EventFormat::Svg: {
-      std::string svg, why;
-      if (!renderSvg(eventMapDot(map), svg, why)) {
-        err << "tesslar events: " << why << "\n";
-        return kExitFailure;
-      }
-      out << svg;
-      break;
-    }
-  }
-  return kExitOk;
-}
-
-void addEventsOptions(CLI::App& cmd, CLI::Option* jsonFlag, std::string& format, std::string& scene) {
-  cmd.add_option("--format", format,
-                 std::string("text (default), json, dot (a Graphviz graph: events, variables and the components "
-                             "that raise, answer, read and write them) or svg") +
-                     (svgAvailable() ? "" : " (svg: not in this build)"))
-      ->check(CLI::IsMember({"text", "json", "dot", "svg"}))
-      ->excludes(jsonFlag);
-  cmd.add_option("--scene", scene, "Only this scene: a build index or a scene name.");
-}
-
-EventFormat parseEventFormat(const std::string& f) {
-  if (f == "json") return EventFormat::Json;
-  if (f == "dot") return EventFormat::Dot;
-  if (f == "svg") return EventFormat::Svg;
-  return EventFormat::Text;
 }
 
 OJ eventTraceJson(const EventTrace& trace) {

@@ -10,11 +10,6 @@
 
 #include "platform/core/event_trace.hpp"
 
-namespace CLI {
-class App;
-class Option;
-}  // namespace CLI
-
 namespace tesslar {
 
 struct EventMap {
@@ -57,8 +52,6 @@ struct EventMap {
   std::vector<Scene> scenes;
 };
 
-enum class EventFormat { Text, Json, Dot, Svg };
-
 // Loads each scene of the project (or the one named by `scene`: a build index or a scene name)
 // and maps it. False with the problems written to err and the exit code in `code`.
 bool buildEventMap(const std::string& dir, const std::string& scene, EventMap& map, std::ostream& err, int& code);
@@ -67,18 +60,6 @@ std::string eventMapText(const EventMap& map);
 nlohmann::ordered_json eventMapJson(const EventMap& map);
 // One digraph; each scene is a cluster and each object a cluster of its components.
 std::string eventMapDot(const EventMap& map);
-// Whether this build can draw SVG itself (Graphviz's library was found).
-bool svgAvailable();
-// The DOT graph laid out and drawn; false with the reason. On the drawing side (app/drawing.hpp).
-bool renderSvg(const std::string& dot, std::string& svg, std::string& why);
-
-// `events --format text|json|dot|svg` and `--scene`; --json stays as a short form of json.
-void addEventsOptions(CLI::App& cmd, CLI::Option* jsonFlag, std::string& format, std::string& scene);
-EventFormat parseEventFormat(const std::string& format);
-
-int printEventMap(const std::string& dir, const std::string& scene, EventFormat format, std::ostream& out,
-                  std::ostream& err);
-
 // The firing log in the dump's form.
 nlohmann::ordered_json eventTraceJson(const EventTrace& trace);
 

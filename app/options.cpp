@@ -3,7 +3,7 @@
 #include <cmath>
 #include <ostream>
 
-#include "app/drawing.hpp"
+#include "platform/draw/offscreen.hpp"
 #include "platform/core/text.hpp"
 
 namespace tesslar {
@@ -39,7 +39,8 @@ bool checkLevels(const std::string& cmd, std::optional<int> levels, std::ostream
 }
 
 std::optional<Vector2> checkScreen(const std::string& cmd, const std::string& s, std::ostream& err) {
-  const int limit = screenSizeLimit();
+  // Checked without a GL context: headless runs never make one.
+  const int limit = kMaxFrameSide;
   auto x = s.find('x');
   int32_t w = 0, h = 0;
   if (x != std::string::npos && parseInt(s.substr(0, x), w) && parseInt(s.substr(x + 1), h) && w >= 1 && h >= 1 &&

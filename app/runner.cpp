@@ -8,7 +8,7 @@
 #include <set>
 #include <iostream>
 
-#include "app/cli.hpp"
+#include "app/exit_codes.hpp"
 #include "app/options.hpp"
 #include "app/screenshots.hpp"
 #include "app/session.hpp"
@@ -27,7 +27,6 @@ using OJ = nlohmann::ordered_json;
 
 namespace {
 
-constexpr int kExitPrefs = 4;
 
 // One event of the input script, checked for form when the script is read.
 struct ScriptEvent {

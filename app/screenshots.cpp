@@ -1,31 +1,18 @@
 #include "app/screenshots.hpp"
 
-#include <CLI/CLI.hpp>
-
 #include <filesystem>
 #include <ostream>
 
 #include "platform/core/text.hpp"
+#include "platform/draw/offscreen.hpp"
 
 namespace tesslar {
 
-namespace {
-std::string& demoDir() {
-  static std::string dir;
-  return dir;
-}
-}  // namespace
-
-void addDemoScreenshotsOption(CLI::App& app) {
-  for (CLI::App* sub : app.get_subcommands([](CLI::App* s) { return s->get_name() == "demo"; }))
-    sub->add_option("--screenshots", demoDir(),
-                    "Write a PNG of each level's end panel into this folder (drawn offscreen).");
-}
-
-bool demoWantsScreenshots() { return !demoDir().empty(); }
-
-bool levelEndScreenshot(Engine& engine, int level, std::ostream& err) {
-  return writeLevelScreenshot(engine, demoDir(), level, err);
+bool writeFrameScreenshot(Engine& engine, const std::string& file, std::ostream& err) {
+  std::string why;
+  if (writeScreenshot(engine, file, why)) return true;
+  err << "tesslar: cannot write the screenshot " << file << ": " << why << "\n";
+  return false;
 }
 
 bool writeLevelScreenshot(Engine& engine, const std::string& dir, int level, std::ostream& err) {

@@ -30,7 +30,7 @@ PAIRS = [
      "ratio <= 1.3"),
     ("physics_bench", "BM_SleepingBoxes", "BM_SleepingBoxes_Baseline", "no goal: 1,024 resting bodies, nobody listening"),
     ("render_bench", "BM_DrawLevelFrame/real_time", "BM_DrawLevelFrame_Baseline/real_time", "no goal: the same drawing"),
-    ("render_bench", "BM_FirstScreenshot/iterations:1", "BM_Screenshot", "ratio <= 3"),
+    ("render_bench", "BM_FirstScreenshot/iterations:2", "BM_Screenshot", "ratio <= 3 (each an empty shader cache)"),
     ("render_bench", "BM_WritePng", "BM_WritePng_Baseline", "no goal: a screenshot's encode"),
     ("scale_bench", "BM_LoadUnloadPlain/1000", "BM_LoadUnloadPlain_Baseline/1000", "per object flat"),
     ("scale_bench", "BM_LoadUnloadPlain/10000", "BM_LoadUnloadPlain_Baseline/10000", "per object flat"),
@@ -41,8 +41,14 @@ PAIRS = [
     ("scale_bench", "BM_LoadUnloadBody/50000", None, "<= 1.25x the 1,000 figure"),
 ]
 COMMANDS = [
-    (["app/tesslar", "--version"], "<= 5 M"),
-    (["app/tesslar", "run", "assets", "--frames", "1"], "<= 15 M"),
+    (["app/tesslar", "--version"], "<= 20 M", None),
+    (["app/tesslar", "run", "assets", "--frames", "1"], "<= 20 M", None),
+    # A full-size screenshot of a level (EGL, llvmpipe on the measuring thread), with a private
+    # shader cache: empty, and warmed by one run first. The goals are what OSMesa took.
+    (["app/tesslar", "run", "assets", "--scene", "level14", "--frames", "3", "--screenshot", "SHOT"],
+     "<= 3,540 M (OSMesa, empty cache)", "empty"),
+    (["app/tesslar", "run", "assets", "--scene", "level14", "--frames", "3", "--screenshot", "SHOT"],
+     "<= 1,348 M (OSMesa, warm cache)", "warm"),
 ]
 
 # One frame of a run: the difference between a long and a short run, over the extra frames.
@@ -117,11 +123,17 @@ def main():
         # What our layer adds to each item, for goals that read as an overhead.
         over = f"{(a - b) / size_of(name):10.1f}" if a and b else "         -"
         print(f"{name:42} {a or 0:14.0f} {b or 0:14.0f} {ratio} {item} {over}  {goal}", flush=True)
-    for cmd, goal in COMMANDS:
+    for cmd, goal, cache in COMMANDS:
         if FILTER and FILTER not in " ".join(cmd):
             continue
-        ir, _, _ = callgrind([os.path.join(BUILD, cmd[0])] + cmd[1:], False)
-        print(f"{' '.join(['tesslar'] + cmd[1:]):42} {ir:14d} {'':14} {'':7} {'':10} {'':10}  {goal}", flush=True)
+        with tempfile.TemporaryDirectory() as tmp:
+            cmd = [os.path.join(BUILD, cmd[0])] + [os.path.join(tmp, "shot.png") if c == "SHOT" else c for c in cmd[1:]]
+            env = {"MESA_SHADER_CACHE_DIR": os.path.join(tmp, "cache"), "LP_NUM_THREADS": "0"} if cache else None
+            if cache == "warm":  # under valgrind too: the cache's keys hold the processor's features
+                callgrind(cmd, False, env)
+            ir, _, _ = callgrind(cmd, False, env)
+        label = " ".join(["tesslar"] + cmd[1:]).replace(tmp, "T") + (f" ({cache} cache)" if cache else "")
+        print(f"{label[:42]:42} {ir:14d} {'':14} {'':7} {'':10} {'':10}  {goal}", flush=True)
     frames = {}
     with tempfile.TemporaryDirectory() as tmp:
         for label, cmd, short, long, goal in FRAMES:

@@ -5,6 +5,7 @@
 
 #include "bench/support/measure.hpp"
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <unistd.h>
@@ -101,19 +102,25 @@ std::filesystem::path scratch(const char* name) {
 }
 
 // The first screenshot of a process pays for the context, the shaders, the glyph atlas and the
-// first draw; registered first and run once so that, run alone or with the rest, it is the first.
+// first draw. Each iteration starts with no context and Mesa's shader cache off, so each is a
+// first screenshot with an empty cache, whatever the user's cache holds.
 void BM_FirstScreenshot(benchmark::State& state) {
   Level level;
   const auto file = scratch("-first.png");
   std::string why;
+  setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
   {
     bench::Measured m(state);
-    for (auto _ : state)
+    for (auto _ : state) {
+      releaseOffscreenDrawing();
       if (!writeScreenshot(level.engine, file, why, {kWidth, kHeight, 4})) state.SkipWithError(why.c_str());
+    }
   }
+  unsetenv("MESA_SHADER_CACHE_DISABLE");
+  releaseOffscreenDrawing();
   std::filesystem::remove(file);
 }
-BENCHMARK(BM_FirstScreenshot)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstScreenshot)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 // A later screenshot of the same process: the same frame drawn, read back and written as a PNG.
 void BM_Screenshot(benchmark::State& state) {

@@ -7,12 +7,6 @@ target_compile_options(tesslar_warnings INTERFACE -Wall -Wextra -Wpedantic -Wsha
 if(TESSLAR_WERROR)
   target_compile_options(tesslar_warnings INTERFACE -Werror)
 endif()
-# Every library also goes into the command's engine module, a shared object (app/CMakeLists.txt).
-# Its calls bind inside it, so GCC may inline and clone across them as in an executable.
-if(NOT EMSCRIPTEN)
-  set(CMAKE_POSITION_INDEPENDENT_CODE ON)
-endif()
-add_compile_options($<$<CXX_COMPILER_ID:GNU>:-fno-semantic-interposition>)
 if(TESSLAR_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
@@ -50,7 +44,7 @@ function(tesslar_library name)
 endfunction()
 
 # tesslar_headless_libraries(OUT): the libraries added so far but drawing and the window, which
-# register no types and stay out of the headless command (app/drawing.hpp).
+# register no types.
 function(tesslar_headless_libraries out_var)
   get_property(libs GLOBAL PROPERTY TESSLAR_LIBRARIES)
   list(REMOVE_ITEM libs tesslar_draw tesslar_window)

@@ -6,10 +6,10 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libsqlite3-dev libcli11-dev
   libbullet-dev libbox2d-dev libtweeny-dev librecast-dev
-  libsdl2-dev libosmesa6-dev libstb-dev zlib1g-dev fonts-dejavu-core libimgui-dev xvfb
+  libsdl2-dev libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri libstb-dev zlib1g-dev fonts-dejavu-core libimgui-dev xvfb
   python3-jsonschema
   clang libclang-rt-14-dev
-  libgraphviz-dev
+  graphviz
 )
 missing=()
 for p in "${packages[@]}"; do

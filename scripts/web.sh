@@ -114,16 +114,21 @@ if [ "$(cat "$deps/stamp" 2>/dev/null)" != "$stamp" ]; then
   emar rcs "$prefix/lib/libsqlite3.a" "$sq/native/sqlite3.o"
   cp "$sq/native/sqlite3.h" "$sq/native/sqlite3ext.h" "$prefix/include/" 2>/dev/null \
     || cp "$sq/native/sqlite3.h" "$prefix/include/"
-  # Header-only libraries: the desktop build's own copies.
-  cp -r /usr/include/nlohmann "$prefix/include/"
-  mkdir -p "$prefix/share/cmake" && cp -r /usr/share/cmake/nlohmann_json "$prefix/share/cmake/"
-  cp -r /usr/include/CLI "$prefix/include/"
-  cp -r /usr/share/cmake/CLI11 "$prefix/share/cmake/"
-  mkdir -p "$prefix/include/stb" && cp /usr/include/stb/*.h "$prefix/include/stb/"
   rm -rf "$deps/src"/*.tar.* "$deps/src"/*.dsc
   echo "$stamp" > "$deps/stamp"
   echo "web: dependencies built in $(( $(date +%s) - started )) s into $prefix"
 fi
+# Header-only libraries, the desktop build's own copies (refreshed every time: they cost nothing):
+# nlohmann's JSON, CLI11, stb, and the GL 3.3 core header the renderer names its functions by (the
+# browser's WebGL 2 gives the same GL ES 3.0 subset). EGL's headers are emscripten's.
+mkdir -p "$prefix/include/GL" "$prefix/include/stb" "$prefix/share/cmake" "$prefix/lib/pkgconfig"
+cp -r /usr/include/nlohmann /usr/include/CLI "$prefix/include/"
+cp -r /usr/share/cmake/nlohmann_json /usr/share/cmake/CLI11 "$prefix/share/cmake/"
+cp /usr/include/stb/*.h "$prefix/include/stb/"
+cp /usr/include/GL/glcorearb.h "$prefix/include/GL/"
+printf 'Name: stb\nDescription: stb (headers)\nVersion: %s\nCflags: -I%s/include/stb\n' \
+  "$(dpkg-query -W -f='${Version}' libstb-dev)" "$prefix" > "$prefix/lib/pkgconfig/stb.pc"
+printf 'Name: egl\nDescription: EGL (emscripten'"'"'s headers)\nVersion: 1.4\nCflags:\n' > "$prefix/lib/pkgconfig/egl.pc"
 [ "$deps_only" = 1 ] && exit 0
 
 # --- the engine -----------------------------------------------------------------------------------

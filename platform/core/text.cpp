@@ -84,4 +84,12 @@ std::string escapeInvalidUtf8(std::string_view text) {
   return out;
 }
 
+std::string alignRight(const std::string& s, size_t width) {
+  return std::string(s.size() < width ? width - s.size() : 0, ' ') + s;
+}
+
+std::string alignLeft(const std::string& s, size_t width) {
+  return s + std::string(s.size() < width ? width - s.size() : 0, ' ');
+}
+
 }  // namespace tesslar

@@ -19,4 +19,8 @@ bool parseInt(std::string_view text, int32_t& out);
 std::string escapeInvalidUtf8(std::string_view text);
 bool parseFloat(std::string_view text, float& out);
 
+// Text padded with spaces to `width` characters, for columns: on the left (right-aligned) or the right.
+std::string alignRight(const std::string& s, size_t width);
+std::string alignLeft(const std::string& s, size_t width);
+
 }  // namespace tesslar

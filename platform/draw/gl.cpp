@@ -1,6 +1,12 @@
 #include "platform/draw/gl.hpp"
 
+#include <cstring>
+
 namespace tesslar::gl {
+
+namespace {
+bool es = false;
+}  // namespace
 
 bool load(Resolver resolve, std::string& why) {
 #define TESSLAR_GL_LOAD(type, name)                   \
@@ -11,7 +17,15 @@ bool load(Resolver resolve, std::string& why) {
   }
   TESSLAR_GL_FUNCTIONS(TESSLAR_GL_LOAD)
 #undef TESSLAR_GL_LOAD
+  const GLubyte* version = GetString(GL_VERSION);
+  es = version && std::strncmp(reinterpret_cast<const char*>(version), "OpenGL ES", 9) == 0;
   return true;
+}
+
+bool isEs() { return es; }
+
+const char* shaderHeader() {
+  return es ? "#version 300 es\nprecision highp float;\nprecision highp int;\n" : "#version 330 core\n";
 }
 
 std::string describe() {

@@ -1,6 +1,7 @@
 #pragma once
-// The OpenGL 3.3 core functions the renderer calls, loaded through the current context's own
-// lookup (SDL's for a window, OSMesa's offscreen), so one code path draws both.
+// The OpenGL functions the renderer calls, loaded through the current context's own lookup (SDL's
+// for a window, EGL's offscreen), so one code path draws both. Only what desktop OpenGL 3.3 core
+// and OpenGL ES 3.0 (a browser's WebGL 2) both offer is here.
 #include <GL/glcorearb.h>
 
 #include <string>
@@ -13,7 +14,6 @@ namespace tesslar::gl {
   X(PFNGLGETINTEGERVPROC, GetIntegerv)                                       \
   X(PFNGLCLEARPROC, Clear)                                                   \
   X(PFNGLCLEARCOLORPROC, ClearColor)                                         \
-  X(PFNGLCLEARDEPTHPROC, ClearDepth)                                         \
   X(PFNGLVIEWPORTPROC, Viewport)                                             \
   X(PFNGLSCISSORPROC, Scissor)                                               \
   X(PFNGLENABLEPROC, Enable)                                                 \
@@ -33,7 +33,6 @@ namespace tesslar::gl {
   X(PFNGLTEXIMAGE2DPROC, TexImage2D)                                         \
   X(PFNGLTEXPARAMETERIPROC, TexParameteri)                                   \
   X(PFNGLACTIVETEXTUREPROC, ActiveTexture)                                   \
-  X(PFNGLGENERATEMIPMAPPROC, GenerateMipmap)                                 \
   X(PFNGLGENBUFFERSPROC, GenBuffers)                                         \
   X(PFNGLDELETEBUFFERSPROC, DeleteBuffers)                                   \
   X(PFNGLBINDBUFFERPROC, BindBuffer)                                         \
@@ -88,6 +87,11 @@ using Resolver = Proc (*)(const char* name);
 
 // Loads every function from the current context; false with the first missing name in `why`.
 bool load(Resolver resolve, std::string& why);
+// Whether the loaded context is OpenGL ES (else desktop core).
+bool isEs();
+// The first lines of every shader for the loaded context: its GLSL version, and for ES the
+// precision desktop GLSL implies.
+const char* shaderHeader();
 // The context's "version / renderer" text, for messages.
 std::string describe();
 

@@ -57,6 +57,42 @@ bool decodeImage(const uint8_t* data, size_t size, RgbaImage& out, std::string& 
   return true;
 }
 
+RgbaImage halfSize(const RgbaImage& image) {
+  RgbaImage out(std::max(1, image.width / 2), std::max(1, image.height / 2));
+  // Where each target pixel's centre falls in the source, and the two source columns (rows) and
+  // the weight of the second.
+  struct Tap {
+    int a, b;
+    float t;
+  };
+  auto taps = [](int from, int to) {
+    std::vector<Tap> v(static_cast<size_t>(to));
+    const float scale = static_cast<float>(from) / static_cast<float>(to);
+    for (int i = 0; i < to; ++i) {
+      const float p = std::max(0.0f, (static_cast<float>(i) + 0.5f) * scale - 0.5f);
+      const int a = std::min(static_cast<int>(p), from - 1);
+      v[static_cast<size_t>(i)] = {a, std::min(a + 1, from - 1), p - static_cast<float>(a)};
+    }
+    return v;
+  };
+  const std::vector<Tap> xs = taps(image.width, out.width), ys = taps(image.height, out.height);
+  for (int y = 0; y < out.height; ++y) {
+    const Tap& ty = ys[static_cast<size_t>(y)];
+    for (int x = 0; x < out.width; ++x) {
+      const Tap& tx = xs[static_cast<size_t>(x)];
+      const uint8_t *p00 = image.pixel(tx.a, ty.a), *p10 = image.pixel(tx.b, ty.a), *p01 = image.pixel(tx.a, ty.b),
+                    *p11 = image.pixel(tx.b, ty.b);
+      uint8_t* o = out.pixel(x, y);
+      for (int c = 0; c < 4; ++c) {
+        const float top = static_cast<float>(p00[c]) + (static_cast<float>(p10[c]) - static_cast<float>(p00[c])) * tx.t;
+        const float bottom = static_cast<float>(p01[c]) + (static_cast<float>(p11[c]) - static_cast<float>(p01[c])) * tx.t;
+        o[c] = static_cast<uint8_t>(std::lround(top + (bottom - top) * ty.t));
+      }
+    }
+  }
+  return out;
+}
+
 bool loadImage(const std::filesystem::path& file, RgbaImage& out, std::string& why) {
   std::string bytes;
   if (!readFileCapped(file, size_t{64} << 20, bytes, why)) return false;

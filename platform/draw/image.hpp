@@ -28,6 +28,10 @@ struct RgbaImage {
   void setColor(int x, int y, Color c);
 };
 
+// The next smaller level of a mipmap chain: each side halved (at least 1), each pixel the
+// bilinear sample at its centre, as a GPU's mipmap generation filters.
+RgbaImage halfSize(const RgbaImage& image);
+
 // PNG, JPEG, BMP, TGA …; false with the reason in `why`.
 bool loadImage(const std::filesystem::path& file, RgbaImage& out, std::string& why);
 bool decodeImage(const uint8_t* data, size_t size, RgbaImage& out, std::string& why);

@@ -9,12 +9,6 @@
 
 namespace tesslar {
 
-namespace {
-// Past this a multisampled colour and depth frame needs gigabytes; llvmpipe then reports the
-// framebuffer incomplete rather than failing to allocate.
-constexpr int kMaxOffscreenSide = 8192;
-}  // namespace
-
 bool OffscreenFramebuffer::ensure(int w, int h, int samples, std::string& why) {
   if (w == width_ && h == height_ && samples == samples_ && draw_) return true;
   free();
@@ -128,7 +122,7 @@ bool writeScreenshot(Engine& engine, const std::filesystem::path& file, std::str
 
 int offscreenSizeLimit() {
   static const int limit = [] {
-    int n = kMaxOffscreenSide;
+    int n = kMaxFrameSide;
     std::string why;
     if (!OffscreenContext::makeCurrent(why)) return n;
     GLint rb = 0, vp[2] = {0, 0};
@@ -143,6 +137,17 @@ int offscreenSizeLimit() {
 
 FrameStats lastOffscreenStats() {
   return state().stats;
+}
+
+void releaseOffscreenDrawing() {
+  OffscreenState& s = state();
+  std::string why;
+  // GL objects are freed in their own context.
+  if (s.renderer || s.framebuffer.allocated()) (void)OffscreenContext::makeCurrent(why);
+  s.renderer.reset();
+  s.framebuffer.release();
+  s.stats = {};
+  OffscreenContext::release();
 }
 
 }  // namespace tesslar

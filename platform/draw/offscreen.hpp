@@ -1,5 +1,5 @@
 #pragma once
-// Frames drawn without a display: into an offscreen image (OSMesa), for screenshots and tests.
+// Frames drawn without a display: into an offscreen image (EGL), for screenshots and tests.
 #include <filesystem>
 #include <string>
 
@@ -25,6 +25,8 @@ class OffscreenFramebuffer {
   bool ensure(int width, int height, int samples, std::string& why);
   void bindForDrawing();
   void read(RgbaImage& out);  // rows from the top, every pixel opaque
+  bool allocated() const { return draw_ != 0; }
+  void release() { free(); }
 
  private:
   void free();
@@ -40,11 +42,19 @@ bool renderOffscreen(Engine& engine, RgbaImage& out, std::string& why, const Off
 bool writeScreenshot(Engine& engine, const std::filesystem::path& file, std::string& why,
                      const OffscreenOptions& options = {});
 
+// The largest side of a frame: past it a multisampled colour and depth frame needs gigabytes.
+// A GL context may allow less; a frame is checked against that when it is drawn.
+constexpr int kMaxFrameSide = 8192;
+
 // The largest width and height an offscreen frame can have on this machine (asked of the GL
-// context once; 16384 when none can be made, since then nothing is drawn anyway).
+// context once; kMaxFrameSide when none can be made, since then nothing is drawn anyway).
 int offscreenSizeLimit();
 
 // The statistics of the last offscreen frame.
 FrameStats lastOffscreenStats();
+
+// Frees what offscreen frames keep (renderer, framebuffer) and then the context, so that the next
+// frame starts afresh, with the API OffscreenContext::useApi chose.
+void releaseOffscreenDrawing();
 
 }  // namespace tesslar

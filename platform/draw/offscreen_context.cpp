@@ -1,92 +1,202 @@
 #include "platform/draw/offscreen_context.hpp"
 
-// The renderer's GL declarations come first: osmesa.h pulls in the legacy gl.h.
 #include "platform/draw/gl.hpp"
 
-#include <GL/osmesa.h>
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <dlfcn.h>
 
+#include <cstdio>
+#include <cstring>
 #include <memory>
-#include <vector>
+#include <string_view>
 
 namespace tesslar {
 
 namespace {
 
-struct OsMesaState {
-  OSMesaContext context = nullptr;
-  // OSMesa wants a client buffer; everything is drawn into framebuffer objects instead.
-  std::vector<unsigned char> buffer = std::vector<unsigned char>(16 * 16 * 4);
+// libEGL's entry points, looked up once the library is opened.
+#define TESSLAR_EGL_FUNCTIONS(X)                                                                      \
+  X(PFNEGLGETPROCADDRESSPROC, GetProcAddress) X(PFNEGLQUERYSTRINGPROC, QueryString)                  \
+  X(PFNEGLGETDISPLAYPROC, GetDisplay) X(PFNEGLINITIALIZEPROC, Initialize)                            \
+  X(PFNEGLTERMINATEPROC, Terminate) X(PFNEGLBINDAPIPROC, BindAPI) X(PFNEGLCHOOSECONFIGPROC, ChooseConfig) \
+  X(PFNEGLCREATECONTEXTPROC, CreateContext) X(PFNEGLDESTROYCONTEXTPROC, DestroyContext)              \
+  X(PFNEGLCREATEPBUFFERSURFACEPROC, CreatePbufferSurface) X(PFNEGLDESTROYSURFACEPROC, DestroySurface) \
+  X(PFNEGLMAKECURRENTPROC, MakeCurrent) X(PFNEGLGETERRORPROC, GetError)                              \
+  X(PFNEGLRELEASETHREADPROC, ReleaseThread)
+
+struct Egl {
+#define TESSLAR_EGL_MEMBER(type, name) type name = nullptr;
+  TESSLAR_EGL_FUNCTIONS(TESSLAR_EGL_MEMBER)
+#undef TESSLAR_EGL_MEMBER
+  PFNEGLGETPLATFORMDISPLAYEXTPROC GetPlatformDisplayEXT = nullptr;
+};
+
+// The library stays open for the process: Mesa's driver keeps threads and records until the end.
+const Egl* egl(std::string& why) {
+  static Egl functions;
+  static std::string failure;
+  static const bool loaded = [] {
+    void* lib = dlopen("libEGL.so.1", RTLD_NOW | RTLD_LOCAL);
+    if (!lib) {
+      failure = std::string("cannot load EGL (libEGL.so.1): ") + dlerror();
+      return false;
+    }
+#define TESSLAR_EGL_LOAD(type, name)                                              \
+  functions.name = reinterpret_cast<type>(dlsym(lib, "egl" #name));               \
+  if (!functions.name) {                                                          \
+    failure = "the EGL library lacks egl" #name;                                  \
+    return false;                                                                 \
+  }
+    TESSLAR_EGL_FUNCTIONS(TESSLAR_EGL_LOAD)
+#undef TESSLAR_EGL_LOAD
+    functions.GetPlatformDisplayEXT =
+        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(functions.GetProcAddress("eglGetPlatformDisplayEXT"));
+    return true;
+  }();
+  if (!loaded) why = failure;
+  return loaded ? &functions : nullptr;
+}
+
+bool hasExtension(const char* list, std::string_view name) {
+  if (!list) return false;
+  for (std::string_view rest(list); !rest.empty();) {
+    size_t end = rest.find(' ');
+    if (rest.substr(0, end) == name) return true;
+    if (end == std::string_view::npos) break;
+    rest.remove_prefix(end + 1);
+  }
+  return false;
+}
+
+struct EglState {
+  const Egl* api = nullptr;
+  EGLDisplay display = EGL_NO_DISPLAY;
+  EGLContext context = EGL_NO_CONTEXT;
+  EGLSurface surface = EGL_NO_SURFACE;  // a 1x1 pbuffer where surfaceless contexts are not offered
   bool failed = false;
   std::string why;
-  ~OsMesaState() {
-    if (context) OSMesaDestroyContext(context);
+  ~EglState() {
+    if (!api) return;
+    if (display != EGL_NO_DISPLAY) api->MakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    if (surface != EGL_NO_SURFACE) api->DestroySurface(display, surface);
+    if (context != EGL_NO_CONTEXT) api->DestroyContext(display, context);
+    if (display != EGL_NO_DISPLAY) api->Terminate(display);
+    api->ReleaseThread();
   }
 };
 
-std::unique_ptr<OsMesaState>& state() {
-  static std::unique_ptr<OsMesaState> s;
+std::unique_ptr<EglState>& state() {
+  static std::unique_ptr<EglState> s;
   return s;
 }
 
-gl::Proc resolve(const char* name) {
-  return reinterpret_cast<gl::Proc>(OSMesaGetProcAddress(name));
+GlApi& chosenApi() {
+  static GlApi api = GlApi::Desktop33;
+  return api;
+}
+
+const Egl* resolver = nullptr;
+
+gl::Proc resolve(const char* name) { return reinterpret_cast<gl::Proc>(resolver->GetProcAddress(name)); }
+
+std::string eglFailure(const Egl& e, const char* what) {
+  char code[16];
+  std::snprintf(code, sizeof code, "0x%04X", static_cast<unsigned>(e.GetError()));
+  return std::string("EGL cannot ") + what + " (error " + code + ")";
+}
+
+// Mesa's surfaceless platform needs no display server; without it, the default display.
+bool create(EglState& s, GlApi api) {
+  std::string why;
+  s.api = egl(why);
+  if (!s.api) {
+    s.why = why;
+    return false;
+  }
+  const Egl& e = *s.api;
+  const char* client = e.QueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+  if (e.GetPlatformDisplayEXT && hasExtension(client, "EGL_MESA_platform_surfaceless"))
+    s.display = e.GetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+  if (s.display == EGL_NO_DISPLAY) s.display = e.GetDisplay(EGL_DEFAULT_DISPLAY);
+  EGLint major = 0, minor = 0;
+  if (s.display == EGL_NO_DISPLAY || !e.Initialize(s.display, &major, &minor)) {
+    s.display = EGL_NO_DISPLAY;
+    s.why = eglFailure(e, "open a display");
+    return false;
+  }
+  const bool es = api == GlApi::Es30;
+  if (!e.BindAPI(es ? EGL_OPENGL_ES_API : EGL_OPENGL_API)) {
+    s.why = eglFailure(e, es ? "offer OpenGL ES" : "offer desktop OpenGL");
+    return false;
+  }
+  const EGLint configAttribs[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE,
+                                  es ? EGL_OPENGL_ES3_BIT : EGL_OPENGL_BIT, EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8,
+                                  EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8, EGL_NONE};
+  EGLConfig config = nullptr;
+  EGLint count = 0;
+  if (!e.ChooseConfig(s.display, configAttribs, &config, 1, &count) || count < 1) {
+    s.why = eglFailure(e, "find a configuration for an offscreen context");
+    return false;
+  }
+  const EGLint desktop[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
+                            EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
+  const EGLint mobile[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 0, EGL_NONE};
+  s.context = e.CreateContext(s.display, config, EGL_NO_CONTEXT, es ? mobile : desktop);
+  if (s.context == EGL_NO_CONTEXT) {
+    s.why = eglFailure(e, es ? "create an OpenGL ES 3.0 context" : "create an OpenGL 3.3 core context");
+    return false;
+  }
+  if (!hasExtension(e.QueryString(s.display, EGL_EXTENSIONS), "EGL_KHR_surfaceless_context")) {
+    const EGLint pbuffer[] = {EGL_WIDTH, 1, EGL_HEIGHT, 1, EGL_NONE};
+    s.surface = e.CreatePbufferSurface(s.display, config, pbuffer);
+    if (s.surface == EGL_NO_SURFACE) {
+      s.why = eglFailure(e, "create a pbuffer");
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
 
-// The system's GL drivers (OSMesa offscreen, Mesa's software driver behind a window), the
-// desktop bus SDL talks to, and Graphviz with its font lookup (the event graph's SVG) keep a few
-// records until the process ends; the leak checker is told so, and reports everything of ours as
-// before.
+// The system's GL drivers (Mesa's EGL and software driver offscreen and behind a window) and the
+// desktop bus SDL talks to keep a few records until the process ends; the leak checker is told
+// so, and reports everything of ours as before.
 extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libOSMesa.so\n"
+  return "leak:libEGL_mesa.so\n"
+         "leak:libEGL.so\n"
+         "leak:libGLdispatch.so\n"
+         "leak:libglapi.so\n"
+         "leak:libgallium\n"
          "leak:swrast_dri.so\n"
          "leak:libdbus-1.so\n"
-         "leak:libfontconfig.so\n"
-         "leak:libgvc.so\n"
-         "leak:libcgraph.so\n"
-         "leak:libgvplugin_\n";
+         "leak:libfontconfig.so\n";
 }
+
+void OffscreenContext::useApi(GlApi api) { chosenApi() = api; }
+
+GlApi OffscreenContext::api() { return chosenApi(); }
 
 bool OffscreenContext::makeCurrent(std::string& why) {
   auto& s = state();
   if (!s) {
-    s = std::make_unique<OsMesaState>();
-    const int attribs[] = {OSMESA_FORMAT,
-                           OSMESA_RGBA,
-                           OSMESA_DEPTH_BITS,
-                           24,
-                           OSMESA_STENCIL_BITS,
-                           8,
-                           OSMESA_PROFILE,
-                           OSMESA_CORE_PROFILE,
-                           OSMESA_CONTEXT_MAJOR_VERSION,
-                           3,
-                           OSMESA_CONTEXT_MINOR_VERSION,
-                           3,
-                           0};
-    s->context = OSMesaCreateContextAttribs(attribs, nullptr);
-    if (!s->context) {
-      s->failed = true;
-      s->why = "OSMesa cannot create an OpenGL 3.3 core context";
-    }
+    s = std::make_unique<EglState>();
+    s->failed = !create(*s, chosenApi());
   }
   if (s->failed) {
     why = s->why;
     return false;
   }
-  if (!OSMesaMakeCurrent(s->context, s->buffer.data(), GL_UNSIGNED_BYTE, 16, 16)) {
-    why = "OSMesa cannot make its context current";
+  const Egl& e = *s->api;
+  if (!e.MakeCurrent(s->display, s->surface, s->surface, s->context)) {
+    why = eglFailure(e, "make its context current");
     return false;
   }
-  if (!gl::load(resolve, why)) return false;
-  return true;
+  resolver = s->api;
+  return gl::load(resolve, why);
 }
 
-void OffscreenContext::release() {
-  auto& s = state();
-  if (s && s->context) OSMesaMakeCurrent(nullptr, nullptr, 0, 0, 0);
-  s.reset();
-}
+void OffscreenContext::release() { state().reset(); }
 
 }  // namespace tesslar

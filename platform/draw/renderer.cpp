@@ -206,19 +206,26 @@ struct FrameRenderer::Impl {
     GLuint id = 0;
     gl::GenTextures(1, &id);
     gl::BindTexture(GL_TEXTURE_2D, id);
-    std::vector<uint8_t> rows;
-    const uint8_t* data = img.rgba.data();
+    RgbaImage level;
     if (flip) {  // image rows run from the top; texture coordinates from the bottom
-      rows.resize(img.rgba.size());
+      level = RgbaImage(img.width, img.height);
       const size_t stride = static_cast<size_t>(img.width) * 4;
       for (int y = 0; y < img.height; ++y)
         std::copy_n(&img.rgba[static_cast<size_t>(y) * stride], stride,
-                    &rows[static_cast<size_t>(img.height - 1 - y) * stride]);
-      data = rows.data();
+                    &level.rgba[static_cast<size_t>(img.height - 1 - y) * stride]);
     }
     gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img.width, img.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, data);
-    gl::GenerateMipmap(GL_TEXTURE_2D);
+    gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img.width, img.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                   flip ? level.rgba.data() : img.rgba.data());
+    // The mipmaps are made here: a software rasteriser compiles a shader for glGenerateMipmap,
+    // which costs more than the filtering.
+    const RgbaImage* from = flip ? &level : &img;
+    for (GLint n = 1; from->width > 1 || from->height > 1; ++n) {
+      level = halfSize(*from);
+      from = &level;
+      gl::TexImage2D(GL_TEXTURE_2D, n, GL_RGBA8, level.width, level.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     level.rgba.data());
+    }
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     // Sprites stop at their edges; surface textures tile.

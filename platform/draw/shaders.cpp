@@ -141,7 +141,7 @@ const char* shaderName(ShaderKind kind) {
 
 bool buildShader(ShaderKind kind, ShaderProgram& out, std::string& why) {
   const bool mesh = kind == ShaderKind::Unlit || kind == ShaderKind::Lit || kind == ShaderKind::Floor;
-  std::string header = "#version 330 core\n";
+  std::string header = gl::shaderHeader();
   if (kind == ShaderKind::Lit) header += "#define LIT\n";
   if (kind == ShaderKind::Floor) header += "#define FLOOR\n";
   if (kind == ShaderKind::Text) header += "#define TEXT\n";

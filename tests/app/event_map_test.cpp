@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "app/commands/events.hpp"
 #include "app/event_map.hpp"
 #include "app/runner.hpp"
 
@@ -111,17 +114,37 @@ TEST(EventGraph, SceneLimitsTheGraphAndBadScenesAreUsageErrors) {
   }
 }
 
-TEST(EventGraph, SvgIsDrawnWhenGraphvizIsBuiltIn) {
-  std::ostringstream out, err;
+// The picture comes from Graphviz's dot program on the PATH; without it, one line says how to get it.
+TEST(EventGraph, SvgIsDrawnByDotFromThePath) {
   const std::string dir = (kExamples / "event_broadcast").string();
-  if (!svgAvailable()) {
-    EXPECT_EQ(printEventMap(dir, "", EventFormat::Svg, out, err), 2);
-    EXPECT_NE(err.str().find("no Graphviz library"), std::string::npos) << err.str();
-    GTEST_SKIP() << "Graphviz's library (libgvc) was not found at configure time; SVG is not built";
+  const char* path = std::getenv("PATH");
+  const std::string saved = path ? path : "";
+  struct Case {
+    std::string path;
+    int code;
+  };
+  const fs::path empty = fs::temp_directory_path() / ("tesslar-svg-" + std::to_string(::getpid()));
+  fs::create_directories(empty);
+  for (const Case& c : {Case{saved, 0}, Case{empty.string(), 2}}) {
+    setenv("PATH", c.path.c_str(), 1);
+    std::ostringstream out, err;
+    const int code = printEventMap(dir, "", EventFormat::Svg, out, err);
+    setenv("PATH", saved.c_str(), 1);
+    if (c.code == 0 && code == 2 && err.str().find("not on the PATH") != std::string::npos)
+      GTEST_SKIP() << "Graphviz's dot is not installed here (scripts/deps.sh installs it)";
+    EXPECT_EQ(code, c.code) << err.str();
+    if (c.code == 0) {
+      EXPECT_NE(out.str().find("<svg"), std::string::npos);
+      EXPECT_NE(out.str().find("E_Ping"), std::string::npos);
+      EXPECT_TRUE(err.str().empty()) << err.str();
+    } else {
+      EXPECT_TRUE(out.str().empty());
+      EXPECT_EQ(err.str(),
+                "tesslar events: --format svg needs Graphviz's dot program, which is not on the PATH: install "
+                "Graphviz (on Debian, apt-get install graphviz), or write the graph with --format dot\n");
+    }
   }
-  ASSERT_EQ(printEventMap(dir, "", EventFormat::Svg, out, err), 0) << err.str();
-  EXPECT_NE(out.str().find("<svg"), std::string::npos);
-  EXPECT_NE(out.str().find("E_Ping"), std::string::npos);
+  fs::remove_all(empty);
 }
 
 }  // namespace

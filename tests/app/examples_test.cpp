@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "app/commands.hpp"
+#include "app/commands/validate.hpp"
 #include "app/runner.hpp"
 
 using namespace tesslar;

@@ -7,8 +7,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/commands.hpp"
-#include "app/level_commands.hpp"
+#include "app/commands/validate.hpp"
+#include "app/commands/demo.hpp"
+#include "app/commands/level.hpp"
 #include "app/runner.hpp"
 
 using namespace tesslar;

@@ -5,7 +5,9 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "app/commands.hpp"
+#include "app/commands/components.hpp"
+#include "app/commands/events.hpp"
+#include "app/commands/validate.hpp"
 #include "app/runner.hpp"
 #include "platform/core/prefs.hpp"
 #include <unistd.h>

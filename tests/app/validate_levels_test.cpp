@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "app/commands.hpp"
+#include "app/commands/validate.hpp"
 #include "platform/core/text.hpp"
 
 namespace tesslar {

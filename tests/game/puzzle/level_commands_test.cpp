@@ -6,7 +6,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/level_commands.hpp"
+#include "app/commands/demo.hpp"
+#include "app/commands/level.hpp"
 #include "platform/core/text.hpp"
 
 namespace puzzletest {

@@ -70,7 +70,6 @@ TEST(Screenshots, TheDemoNamesOneFilePerLevelInAFolderItMakes) {
   EXPECT_TRUE(writeLevelScreenshot(session.engine(), (dir.path / "shots").string(), 7, err)) << err.str();
   EXPECT_TRUE(fs::exists(dir.path / "shots" / "level07.png"));
   EXPECT_TRUE(writeLevelScreenshot(session.engine(), "", 8, err)) << "no folder: nothing to do";
-  EXPECT_TRUE(levelEndScreenshot(session.engine(), 9, err)) << "without --screenshots the demo writes none";
 }
 
 }  // namespace

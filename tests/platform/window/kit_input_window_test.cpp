@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "app/play.hpp"
+#include "app/commands/play.hpp"
 #include "kit/core/variables.hpp"
 #include "platform/camera/camera.hpp"
 #include "platform/io/project.hpp"

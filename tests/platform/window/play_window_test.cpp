@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/play.hpp"
+#include "app/commands/play.hpp"
 #include "app/runner.hpp"
 #include "platform/camera/camera.hpp"
 #include "platform/core/prefs.hpp"

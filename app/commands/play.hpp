@@ -27,14 +27,9 @@ struct PlayOptions {
   std::function<void(Engine&, GameWindow&, int64_t frame)> beforeFrame;
 };
 
-// Adds the subcommand; runPlayCommand runs it once parsed.
-CLI::App* addPlayCommand(CLI::App& app);
-int runPlayCommand(std::ostream& out, std::ostream& err);
+void addPlayCommand(CLI::App& app);
 
 // Exit codes as the runner's; 1 also when there is no display (the message points to the demo).
 int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err);
-
-// The bundled game's project directory (assets/ of the source tree), or empty when not found.
-std::string bundledProjectDir();
 
 }  // namespace tesslar

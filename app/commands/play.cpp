@@ -1,15 +1,18 @@
-// `tesslar play`'s window side: the game in an SDL window with its audio device, the recording
-// and the watch; linked into the drawing helper only (app/drawing.hpp).
+// `tesslar play`: the game in an SDL window with its audio device, the recording and the watch.
+#include <CLI/CLI.hpp>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <thread>
 
-#include "app/cli.hpp"
-#include "app/draw_side/play_watch.hpp"
-#include "app/play.hpp"
+#include "app/exit_codes.hpp"
+#include "app/bundled.hpp"
+#include "app/commands/play.hpp"
+#include "app/commands/subcommand.hpp"
+#include "app/play_watch.hpp"
 #include "app/session.hpp"
 #include "app/options.hpp"
 #include "app/state_dump.hpp"
@@ -29,7 +32,6 @@ using OJ = nlohmann::ordered_json;
 
 namespace {
 
-constexpr int kExitPrefs = 4;
 // Recorded events are stamped by frame at this rate, so a replay at the runner's default rate
 // sees each one in the same frame the player's did.
 constexpr double kRecordRate = 60;
@@ -78,7 +80,7 @@ bool writeStoreCopy(PreferenceStore& from, const std::string& file, std::string&
 
 int runPlay(const PlayOptions& o, std::ostream& out, std::ostream& err) {
   ensureAllTypesRegistered();
-  std::string dir = o.projectDir.empty() ? bundledProjectDir() : o.projectDir;
+  std::string dir = o.projectDir.empty() ? bundledDir("assets").string() : o.projectDir;
   if (dir.empty()) {
     err << "tesslar play: the bundled game is not installed beside this command; name a project directory\n";
     return kExitUsage;
@@ -229,6 +231,32 @@ int runPlay(const PlayOptions& o, std::ostream& out, std::ostream& err) {
     }
   }
   return rc;
+}
+
+void addPlayCommand(CLI::App& app) {
+  auto options = std::make_shared<PlayOptions>();
+  PlayOptions& o = *options;
+  auto* cmd = app.add_subcommand(
+      "play", "Play a project in a window with the mouse or a touch screen (default: the bundled game).");
+  cmd->add_option("project", o.projectDir, "The project directory (default: the bundled game, found beside this command).");
+  cmd->add_option("--record", o.recordFile,
+                  "Write what the player did as an input script; `tesslar run PROJECT --input FILE` replays "
+                  "it headless.");
+  cmd->add_option("--dump", o.dumpFile, "Write the state dump (as `run --dump`) when the window closes.");
+  cmd->add_flag("--inspect", o.inspect,
+                "Show the inspector: hierarchy, live-editable components, shared variables, log, pending "
+                "delayed calls.");
+  auto* watch = cmd->add_flag("--watch", o.watch,
+                              "Reload the scene when a scene, prefab or assets file of the project changes; a file "
+                              "that does not load keeps the last good scene and shows its problems over the game. "
+                              "Shared variables and the store keep their values.");
+  cmd->add_flag("--watch-restart", o.watchRestart,
+                "With --watch: each reload also sets the shared variables back to the assets files' values.")
+      ->needs(watch);
+  cmd->add_option("--frames", o.frames, "Quit after this many frames (for scripted checks).");
+  cmd->footer("Escape or closing the window quits. Progress is kept in the player's preference store (" +
+              defaultStorePath().string() + ").");
+  cmd->callback([options] { runSubcommand([&] { return runPlay(*options, std::cout, std::cerr); }); });
 }
 
 }  // namespace tesslar

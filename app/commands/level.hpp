@@ -1,6 +1,6 @@
 #pragma once
+// `tesslar level build` and `tesslar level solve`.
 #include <cstdint>
-#include <optional>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -11,8 +11,7 @@ class App;
 
 namespace tesslar {
 
-// `tesslar level build`, `tesslar level solve` and `tesslar demo`.
-void addLevelCommands(CLI::App& app);
+void addLevelCommand(CLI::App& app);
 
 struct SolveRequest {
   std::vector<std::string> paths;  // a project directory, a folder of level files, or level files
@@ -23,13 +22,5 @@ struct SolveRequest {
 int buildLevels(const std::string& levelsDir, const std::string& projectDir, std::ostream& out,
                 std::ostream& err);
 int solveLevels(const SolveRequest& request, std::ostream& out, std::ostream& err);
-
-struct DemoRequest {
-  std::string projectDir;         // empty: the bundled game
-  std::optional<int> levels;      // none: every level scene of the build
-  bool verbose = false;
-  std::optional<double> fps;      // none: one physics step a frame
-};
-int runDemo(const DemoRequest& request, std::ostream& out, std::ostream& err);
 
 }  // namespace tesslar

@@ -1,7 +1,4 @@
-#include "app/level_commands.hpp"
-
-#include "app/drawing.hpp"
-#include "app/screenshots.hpp"
+#include "app/commands/level.hpp"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -14,7 +11,8 @@
 #include <sstream>
 
 #include "app/bundled.hpp"
-#include "app/cli.hpp"
+#include "app/commands/subcommand.hpp"
+#include "app/exit_codes.hpp"
 #include "app/options.hpp"
 #include "app/level_play.hpp"
 #include "app/session.hpp"
@@ -73,12 +71,6 @@ std::string padded(int n, int width) {
          s;
 }
 
-std::string right(const std::string& s, size_t width) {
-  return std::string(s.size() < width ? width - s.size() : 0, ' ') + s;
-}
-std::string left(const std::string& s, size_t width) {
-  return s + std::string(s.size() < width ? width - s.size() : 0, ' ');
-}
 
 std::string sceneName(int index, int count) {
   return "level" + padded(index, count >= 100 ? 3 : 2);
@@ -312,12 +304,12 @@ int solveLevels(const SolveRequest& request, std::ostream& out, std::ostream& er
       };
       s.solution = solve(Board(l.level), o);
     }
-    std::string line = left(l.label, width) + "  budget " + left(budgets(l.level), 7);
+    std::string line = alignLeft(l.label, width) + "  budget " + alignLeft(budgets(l.level), 7);
     if (s.skipped) {
       line += "  " + s.note;
     } else if (s.solution.won()) {
-      line += "  steps " + right(formatInt(static_cast<int64_t>(s.solution.moves.size())), 3) +
-              "  explored " + right(formatInt(static_cast<int64_t>(s.solution.explored)), 8) + "  " +
+      line += "  steps " + alignRight(formatInt(static_cast<int64_t>(s.solution.moves.size())), 3) +
+              "  explored " + alignRight(formatInt(static_cast<int64_t>(s.solution.explored)), 8) + "  " +
               formatMoves(s.solution.moves);
     } else if (s.solution.status == Solution::Status::GaveUp) {
       line += "  GAVE UP after " + formatInt(static_cast<int64_t>(s.solution.explored)) + " states";
@@ -336,137 +328,9 @@ int solveLevels(const SolveRequest& request, std::ostream& out, std::ostream& er
   return failed ? kExitFailure : kExitOk;
 }
 
-// ---- demo ----------------------------------------------------------------------------------------
+// ---- the subcommand ----------------------------------------------------------------------------
 
-namespace {
-
-size_t lightPulses(const RunRecords& r) {
-  return static_cast<size_t>(std::count_if(r.haptics.begin(), r.haptics.end(), [](const HapticsRecord& h) {
-    return h.service == "plugin" && h.kind == "light";
-  }));
-}
-
-}  // namespace
-
-int runDemo(const DemoRequest& request, std::ostream& out, std::ostream& err) {
-  ensureAllTypesRegistered();
-  if (!checkLevels("demo", request.levels, err) || (request.fps && !checkFps("demo", *request.fps, err)))
-    return kExitUsage;
-  std::string dir = request.projectDir.empty() ? bundledDir("assets").string() : request.projectDir;
-  if (dir.empty()) {
-    err << "tesslar demo: the bundled game is not installed beside this command; name a project directory\n";
-    return kExitUsage;
-  }
-  SessionPlan plan;
-  plan.logSink = printLog(err, !request.verbose);
-  AppSession session;
-  if (!session.open(dir, std::move(plan))) {
-    err << session.diagnostics().format();
-    return kExitLoad;
-  }
-  Engine& engine = session.engine();
-  if (!session.start(0)) {
-    err << session.diagnostics().format();
-    return kExitLoad;
-  }
-  const int levelScenes = engine.sceneCountInBuildSettings() - 1;  // scene 0 is the start screen
-  if (levelScenes < 1) {
-    err << "tesslar demo: " << dir << " has no level scenes to play (its build lists only the start scene)\n";
-    return kExitLoad;
-  }
-  int total = request.levels ? *request.levels : levelScenes;
-  PuzzleDriver driver(engine);
-  if (request.fps) driver.setFrameTime(1.0 / *request.fps);
-  int won = 0, played = 0;
-  bool stopped = false;
-  for (int n = 0; n < total && !stopped; ++n) {
-    std::string why;
-    int32_t number = engine.prefs().getInt("CurrentLevel", 0);
-    std::string line;
-    bool ok = driver.waitForBoard(600, why);
-    std::string scene = engine.activeScene().name();
-    line = "level " + right(formatInt(number), 3) + "  " + left(scene, 8);
-    Solution solution;
-    if (ok) {
-      solution = solve(Board(driver.board().level));
-      if (!solution.won()) {
-        ok = false;
-        why = "the solver finds no win";
-      }
-    }
-    size_t pulsesBefore = lightPulses(session.records());
-    ok = ok && driver.play(solution.moves, why);
-    size_t steps = lightPulses(session.records()) - pulsesBefore;
-    if (ok) {
-      game::GameManager* gm = game::GameManager::instance(engine);
-      for (int f = 0; f < 120 && !(gm && gm->gameState == game::GameManager::GameStates::levelCompleted); ++f)
-        driver.frames(1);
-      if (!gm || gm->gameState != game::GameManager::GameStates::levelCompleted) {
-        ok = false;
-        why = "the characters met but the level did not complete";
-      }
-    }
-    if (ok && steps != solution.moves.size()) {
-      ok = false;
-      why = "took " + formatInt(static_cast<int64_t>(steps)) + " steps, the solver " +
-            formatInt(static_cast<int64_t>(solution.moves.size()));
-    }
-    GameObject* next = ok ? driver.waitForNextButton(600) : nullptr;
-    if (ok && !next) {
-      ok = false;
-      why = "the level-end panel did not come up";
-    }
-    if (ok) levelEndScreenshot(engine, number, err);  // with --screenshots DIR
-    ++played;
-    line += "  steps " + right(formatInt(static_cast<int64_t>(steps)), 3) + "  ";
-    if (ok) {
-      ++won;
-      line += "won";
-      if (request.verbose) line += "  " + formatMoves(solution.moves);
-      int handle = engine.activeScene().handle();
-      driver.tap(*next);
-      for (int f = 0; f < 120 && engine.activeScene().handle() == handle; ++f) driver.frames(1);
-    } else {
-      line += "FAILED: " + why;
-      stopped = true;  // the next level is reached only through this one's panel
-    }
-    out << line << "\n" << std::flush;
-  }
-  int32_t stored = engine.prefs().getInt("CurrentLevel", 0);
-  out << "demo: " << played << (played == 1 ? " level" : " levels") << " played, " << won << " won, "
-      << (played - won) << " not";
-  if (played < total) out << ", " << (total - played) << " not reached";
-  out << "; stored level " << stored << "\n";
-  bool good = won == total && stored == played + 1;
-  if (won == total && !good) err << "demo: the stored level should be " << played + 1 << "\n";
-  return good ? kExitOk : kExitFailure;
-}
-
-// ---- the subcommands -----------------------------------------------------------------------------
-
-namespace {
-
-// Ends parsing with the command's exit code: CLI11 reports a RuntimeError's code unchanged.
-[[noreturn]] void finish(int code) {
-  std::cout.flush();
-  if (code == kExitOk) throw CLI::Success();
-  throw CLI::RuntimeError(code);
-}
-
-template <class F>
-void runGuarded(F f) {
-  int code = kExitFailure;
-  try {
-    code = f();
-  } catch (const std::exception& e) {
-    std::cerr << "tesslar: " << e.what() << "\n";
-  }
-  finish(code);
-}
-
-}  // namespace
-
-void addLevelCommands(CLI::App& app) {
+void addLevelCommand(CLI::App& app) {
   auto* level = app.add_subcommand(
       "level", "Tools for the puzzle's levels: build scenes from level files, solve levels.");
   level->require_subcommand(1);
@@ -477,7 +341,7 @@ void addLevelCommands(CLI::App& app) {
   buildCmd->add_option("levels", build->first, "The folder of level files (default: the bundled levels).");
   buildCmd->add_option("project", build->second, "The project directory to write into (default: the bundled game).");
   buildCmd->callback([build] {
-    runGuarded([&] {
+    runSubcommand([&] {
       std::string levels = build->first.empty() ? bundledDir("levels").string() : build->first;
       std::string project = build->second.empty() ? bundledDir("assets").string() : build->second;
       if (levels.empty() || project.empty()) {
@@ -503,23 +367,7 @@ void addLevelCommands(CLI::App& app) {
   solveCmd->add_flag("--quiet", solveReq->quiet,
                      "Print only the levels that cannot be won, and the summary.");
   solveCmd->callback(
-      [solveReq] { runGuarded([&] { return solveLevels(*solveReq, std::cout, std::cerr); }); });
-
-  auto demo = std::make_shared<DemoRequest>();
-  auto* demoCmd = app.add_subcommand(
-      "demo",
-      "Play every bundled level headless through the pointer, from a fresh store; one line per level.");
-  demoCmd->add_option("project", demo->projectDir, "The project directory (default: the bundled game).");
-  demoCmd->add_option("--levels", demo->levels, "Play only this many levels (default: every level scene).");
-  demoCmd->add_flag("--verbose", demo->verbose, "Show the log and each level's steps.");
-  demoCmd->add_option(
-      "--fps", demo->fps,
-      "Frames a second (default: one frame a physics step, so that each tile reports the character "
-      "before the next drag frame).");
-  demoCmd->callback([demo] {
-    if (demoWantsScreenshots() && !drawingLinked()) finish(handOverToDrawing("tesslar demo --screenshots", std::cerr));
-    runGuarded([&] { return runDemo(*demo, std::cout, std::cerr); });
-  });
+      [solveReq] { runSubcommand([&] { return solveLevels(*solveReq, std::cout, std::cerr); }); });
 }
 
 }  // namespace tesslar

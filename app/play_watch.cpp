@@ -1,4 +1,4 @@
-#include "app/draw_side/play_watch.hpp"
+#include "app/play_watch.hpp"
 
 #include <algorithm>
 #include <ostream>

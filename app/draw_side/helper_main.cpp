@@ -1,3 +1,0 @@
-#include "app/drawing.hpp"
-
-int main(int argc, char** argv) { return tesslar::runDrawingHelper(argc, argv); }
