@@ -7,19 +7,20 @@
 #   bash scripts/web.sh --project DIR         pack the kit project DIR (e.g. examples/health_bar) instead
 #   bash scripts/web.sh --serve [PORT]        build, then serve the site on 127.0.0.1 (default port 8080)
 #   bash scripts/web.sh --deps                install and build the dependencies only
-#   bash scripts/web.sh --node-tests          build and run the engine's wasm checks under node
+#   bash scripts/web.sh --test                build, run the engine's wasm tests under node and the
+#                                             page's test in headless Chromium (screenshots: TESSLAR_WEB_SHOTS=DIR)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
-serve="" port=8080 project="" deps_only=0 node_tests=0
+serve="" port=8080 project="" deps_only=0 tests=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --serve) serve=1; if [[ "${2:-}" =~ ^[0-9]+$ ]]; then port=$2; shift; fi ;;
     --project) project=${2:?--project needs a project folder}; shift ;;
     --deps) deps_only=1 ;;
-    --node-tests) node_tests=1 ;;
-    -h|--help) sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --test) tests=1 ;;
+    -h|--help) sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "web.sh: unknown option '$1' (see --help)" >&2; exit 2 ;;
   esac
   shift
@@ -37,6 +38,8 @@ export DEBIAN_FRONTEND=noninteractive
 # The desktop build's packages first: the dependencies are rebuilt at the versions it links.
 bash scripts/deps.sh
 packages=(emscripten node-acorn binaryen dpkg-dev tcl libgtest-dev)
+# The page's test: Debian's Chromium driven by its chromedriver through Selenium.
+[ "$tests" = 1 ] && packages+=(chromium chromium-driver python3-selenium)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -126,8 +129,15 @@ cp -r /usr/include/nlohmann /usr/include/CLI "$prefix/include/"
 cp -r /usr/share/cmake/nlohmann_json /usr/share/cmake/CLI11 "$prefix/share/cmake/"
 cp /usr/include/stb/*.h "$prefix/include/stb/"
 cp /usr/include/GL/glcorearb.h "$prefix/include/GL/"
-printf 'Name: stb\nDescription: stb (headers)\nVersion: %s\nCflags: -I%s/include/stb\n' \
-  "$(dpkg-query -W -f='${Version}' libstb-dev)" "$prefix" > "$prefix/lib/pkgconfig/stb.pc"
+# stb's functions, which Debian's libstb compiles from these headers: the ones the engine calls.
+if [ ! -f "$prefix/lib/libstb.a" ] || [ "$(cat "$deps/stb.stamp" 2>/dev/null)" != "$(dpkg-query -W -f='${Version}' libstb-dev)" ]; then
+  printf '#define STB_IMAGE_IMPLEMENTATION\n#include <stb_image.h>\n#define STB_RECT_PACK_IMPLEMENTATION\n#include <stb_rect_pack.h>\n#define STB_TRUETYPE_IMPLEMENTATION\n#include <stb_truetype.h>\n' > "$deps/stb.c"
+  { emcc -O2 -c "$deps/stb.c" -I"$prefix/include/stb" -o "$deps/stb.o" && emar rcs "$prefix/lib/libstb.a" "$deps/stb.o"; } \
+    || { echo "web: compiling stb failed" >&2; exit 4; }
+  dpkg-query -W -f='${Version}' libstb-dev > "$deps/stb.stamp"
+fi
+printf 'Name: stb\nDescription: stb\nVersion: %s\nLibs: -L%s/lib -lstb\nCflags: -I%s/include/stb\n' \
+  "$(dpkg-query -W -f='${Version}' libstb-dev)" "$prefix" "$prefix" > "$prefix/lib/pkgconfig/stb.pc"
 printf 'Name: egl\nDescription: EGL (emscripten'"'"'s headers)\nVersion: 1.4\nCflags:\n' > "$prefix/lib/pkgconfig/egl.pc"
 [ "$deps_only" = 1 ] && exit 0
 
@@ -142,7 +152,11 @@ proj=$(cd "$proj" && pwd)
 if [ -n "$project" ]; then mount=/project; else mount=/share/tesslar/assets; fi
 title=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1])).get("name") or "Tesslar")' "$proj/project.json")
 # (The packager's reminder to link with FORCE_FILESYSTEM is heeded in app/CMakeLists.txt.)
+# The renderer lays text out with the DejaVu faces its glyph atlas was baked from (fonts-dejavu-core),
+# found where the desktop finds them.
+fonts=/usr/share/fonts/truetype/dejavu
 if ! out=$(python3 /usr/share/emscripten/tools/file_packager.py "$site/game.data" --preload "$proj@$mount" \
+             "$fonts/DejaVuSans.ttf@$fonts/DejaVuSans.ttf" "$fonts/DejaVuSans-Bold.ttf@$fonts/DejaVuSans-Bold.ttf" \
              --exclude "*.dot" --js-output="$site/game.data.js" 2>&1); then
   echo "web: packing $proj failed: $out" >&2
   exit 4
@@ -167,8 +181,10 @@ gz=0
 for f in "$site"/*; do gz=$(( gz + $(gzip -9 -c "$f" | wc -c) )); done
 echo "web: $site holds $(basename "$proj") as $mount; $(( gz / 1024 )) KiB gzip-compressed"
 
-if [ "$node_tests" = 1 ]; then
-  ctest --preset web
+if [ "$tests" = 1 ]; then
+  ctest --preset web -j "${TESSLAR_WEB_JOBS:-$(nproc)}"
+  # Debian's Python, which has Debian's Selenium (a python3 earlier on the PATH may not).
+  /usr/bin/python3 tests/web/browser_test.py "$site" ${TESSLAR_WEB_SHOTS:+--screenshots "$TESSLAR_WEB_SHOTS"}
 fi
 
 if [ -n "$serve" ]; then

@@ -3,8 +3,6 @@
 // store is localStorage, its sound Web Audio, its haptics the browser's vibrator.
 #include <emscripten.h>
 
-#include <GLES3/gl3.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
@@ -35,6 +33,8 @@ struct Page {
   std::unique_ptr<WebCanvas> canvas;
   int64_t frames = 0;
   std::string text;  // what the last hook returned
+  // Main-thread milliseconds of the recent frames (input, step, draw), for the page's figures.
+  double frameMs[120] = {};
 };
 Page* page = nullptr;
 
@@ -51,24 +51,24 @@ void fail(const std::string& what) {
 }
 
 bool frame(double seconds) {
+  const double start = emscripten_get_now();
   Engine& engine = page->session.engine();
   if (page->canvas->fit())
     engine.setScreenSize({static_cast<float>(page->canvas->width()), static_cast<float>(page->canvas->height())});
   if (InputFeed* feed = engine.service<InputFeed>()) page->canvas->feedInput(*feed);
   // A hidden tab or a stall counts as a slow frame, not as lost seconds.
   engine.step(std::clamp(seconds, 0.0, 0.1));
+  page->canvas->draw(engine);
+  page->frameMs[page->frames % 120] = emscripten_get_now() - start;
   ++page->frames;
-  // Until the shared renderer draws WebGL 2, the frame is the board's background.
-  glViewport(0, 0, page->canvas->width(), page->canvas->height());
-  glClearColor(0.36f, 0.62f, 0.86f, 1);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   if (page->frames == 1) tesslar_page_event("tesslarFirstFrame", "");
   return true;
 }
 
 }  // namespace
 
-// What the page shows now, as JSON: the scene, the stored level, frames, the drawing buffer.
+// What the page shows now, as JSON: the scene, the stored level, frames, the drawing buffer, and
+// the main thread's milliseconds a frame over the last 120 (mean and most).
 extern "C" EMSCRIPTEN_KEEPALIVE const char* tesslar_state() {
   if (!page) return "{}";
   Engine& e = page->session.engine();
@@ -79,6 +79,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* tesslar_state() {
                       {"width", page->canvas->width()},
                       {"height", page->canvas->height()},
                       {"pixelRatio", page->canvas->pixelRatio()}};
+  const int64_t n = std::min<int64_t>(page->frames, 120);
+  double sum = 0, most = 0;
+  for (int64_t i = 0; i < n; ++i) sum += page->frameMs[i], most = std::max(most, page->frameMs[i]);
+  j["frameMs"] = n ? sum / static_cast<double>(n) : 0.0;
+  j["frameMsMax"] = most;
   page->text = j.dump();
   return page->text.c_str();
 }

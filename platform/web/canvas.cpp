@@ -5,6 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#include "platform/draw/gl.hpp"
+#include "platform/draw/renderer.hpp"
 
 // clang-format off
 // Pointer events go into a queue that feedInput drains once a frame: [kind, id, touch, x, y], kind
@@ -57,7 +61,17 @@ struct Pointers {
 };
 Pointers pointers;
 
+gl::Proc webglResolve(const char* name) {
+  void* p = emscripten_webgl_get_proc_address(name);
+  gl::Proc f = nullptr;
+  static_assert(sizeof f == sizeof p);
+  std::memcpy(&f, &p, sizeof f);
+  return f;
+}
+
 }  // namespace
+
+WebCanvas::WebCanvas() = default;
 
 std::unique_ptr<WebCanvas> WebCanvas::open(const std::string& selector, std::string& why) {
   std::unique_ptr<WebCanvas> c(new WebCanvas());
@@ -83,11 +97,15 @@ std::unique_ptr<WebCanvas> WebCanvas::open(const std::string& selector, std::str
   }
   emscripten_webgl_make_context_current(ctx);
   c->context_ = static_cast<int>(ctx);
+  if (!gl::load(webglResolve, why)) return nullptr;
+  c->renderer_ = FrameRenderer::create(why);
+  if (!c->renderer_) return nullptr;
   c->fit();
   return c;
 }
 
 WebCanvas::~WebCanvas() {
+  renderer_.reset();
   if (context_ > 0) emscripten_webgl_destroy_context(static_cast<EMSCRIPTEN_WEBGL_CONTEXT_HANDLE>(context_));
 }
 
@@ -102,6 +120,11 @@ bool WebCanvas::fit() {
   width_ = w;
   height_ = h;
   return true;
+}
+
+void WebCanvas::draw(Engine& engine) {
+  gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
+  renderer_->drawFrame(engine, width_, height_);
 }
 
 void WebCanvas::feedInput(InputFeed& feed) {

@@ -1,18 +1,20 @@
 #pragma once
-// The page's canvas: a WebGL 2 context on it, its drawing buffer kept at the canvas's CSS size
-// times the device pixel ratio (crisp on a 3x screen, following rotation and resizing), and its
-// pointer events (mouse, touch, pen) fed to the engine.
+// The page's canvas: a WebGL 2 context on it that the shared renderer draws the engine's frames
+// into, its drawing buffer kept at the canvas's CSS size times the device pixel ratio (crisp on a
+// 3x screen, following rotation and resizing), and its pointer events (mouse, touch, pen) fed to
+// the engine.
 #include <memory>
 #include <string>
 
+#include "platform/core/engine.hpp"
 #include "platform/core/input_feed.hpp"
 
 namespace tesslar {
 
 class WebCanvas {
  public:
-  // The canvas the CSS selector names, its context current. nullptr with the reason when there is
-  // no such canvas or the browser has no WebGL 2.
+  // The canvas the CSS selector names, its context current and the renderer made in it. nullptr
+  // with the reason when there is no such canvas or the browser has no WebGL 2.
   static std::unique_ptr<WebCanvas> open(const std::string& selector, std::string& why);
   ~WebCanvas();
   WebCanvas(const WebCanvas&) = delete;
@@ -30,9 +32,13 @@ class WebCanvas {
   // a second finger starts touch 1 and the first one's drag goes on.
   void feedInput(InputFeed& feed);
 
+  // Draws the engine's frame into the whole drawing buffer.
+  void draw(Engine& engine);
+
  private:
-  WebCanvas() = default;
+  WebCanvas();
   std::string selector_;
+  std::unique_ptr<class FrameRenderer> renderer_;
   int context_ = 0;
   int width_ = 0, height_ = 0;
   double ratio_ = 1;

@@ -158,6 +158,9 @@ def main():
             page.driver.get_screenshot_as_file(os.path.join(shots, "web-portrait.png"))
         for drag in board or []:
             page.drag(drag)
+        during = page.state()
+        print(f"     frames of the dragged level: {during.get('frameMs', 0):.1f} ms of main thread each on average, "
+              f"{during.get('frameMsMax', 0):.1f} ms the longest (of the last 120)", flush=True)
         stored = wait_for(lambda: page.stored_level() == "2" and "2", 10)
         check("a touch drag wins level 1 and the stored level becomes 2", stored == "2",
               f"tesslar:CurrentLevel is {page.stored_level()}")
