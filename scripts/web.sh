@@ -46,6 +46,7 @@ for p in "${packages[@]}"; do
 done
 if [ ${#missing[@]} -gt 0 ]; then
   echo "web: installing ${missing[*]}"
+  $sudo apt-get update -qq
   $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" < /dev/null
 fi
 # emcc's optimiser loads acorn from Debian's node modules, which a node from elsewhere does not search.
