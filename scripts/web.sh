@@ -37,7 +37,7 @@ export DEBIAN_FRONTEND=noninteractive
 # --- packages -------------------------------------------------------------------------------------
 # The desktop build's packages first: the dependencies are rebuilt at the versions it links.
 bash scripts/deps.sh
-packages=(emscripten node-acorn binaryen dpkg-dev tcl libgtest-dev)
+packages=(emscripten node-acorn binaryen dpkg-dev make tcl xz-utils bzip2 libgtest-dev)
 # The page's test: Debian's Chromium driven by its chromedriver through Selenium.
 [ "$tests" = 1 ] && packages+=(chromium chromium-driver python3-selenium)
 missing=()
