@@ -73,9 +73,14 @@ if [ "$(cat "$deps/stamp" 2>/dev/null)" != "$stamp" ]; then
   started=$(date +%s)
   # deb-src entries live in a file of their own: an update that saw only them would forget the
   # binary package lists.
-  src_list=/etc/apt/sources.list.d/tesslar-deb-src.sources
-  if ! grep -rqs '^Types:.*deb-src' /etc/apt/sources.list.d/ && ! grep -qs '^deb-src' /etc/apt/sources.list; then
-    sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources | $sudo tee "$src_list" > /dev/null
+  # (deb822 .sources files, or the one-line sources.list a bare Debian has.)
+  if ! grep -rqs '^Types:.*deb-src' /etc/apt/sources.list.d/ && ! grep -rqs '^deb-src ' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+    if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+      sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources \
+        | $sudo tee /etc/apt/sources.list.d/tesslar-deb-src.sources > /dev/null
+    else
+      sed -n 's/^deb /deb-src /p' /etc/apt/sources.list | $sudo tee /etc/apt/sources.list.d/tesslar-deb-src.list > /dev/null
+    fi
     $sudo apt-get update -qq
   fi
   rm -rf "$deps"
