@@ -83,16 +83,21 @@ class Page:
         points = [] if kind == "touchEnd" else [{"x": x, "y": y, "id": id, "radiusX": 4, "radiusY": 4, "force": 1}]
         self.driver.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": kind, "touchPoints": points})
 
-    def drag(self, points, per_tile=0.35):
+    def frames_pass(self, count, seconds):
+        # A slow machine draws fewer frames a second: a hop takes frames as well as time.
+        start, end = self.state().get("frames", 0), time.time() + seconds
+        wait_for(lambda: time.time() >= end and self.state().get("frames", 0) >= start + count, 30)
+
+    def drag(self, points):
         x, y = points[0]
         self.touch("touchStart", x, y)
-        time.sleep(0.15)
+        self.frames_pass(6, 0.1)
         for nx, ny in points[1:]:
             for i in range(1, 7):  # a finger moves through the tiles between, as a hand would
                 self.touch("touchMove", x + (nx - x) * i / 6, y + (ny - y) * i / 6)
                 time.sleep(0.02)
             x, y = nx, ny
-            time.sleep(per_tile)
+            self.frames_pass(20, 0.3)  # the hop (0.18 s) lands
         self.touch("touchEnd", x, y)
         time.sleep(0.2)
 
