@@ -188,6 +188,12 @@ for f in "$site"/*; do gz=$(( gz + $(gzip -9 -c "$f" | wc -c) )); done
 echo "web: $site holds $(basename "$proj") as $mount; $(( gz / 1024 )) KiB gzip-compressed"
 
 if [ "$tests" = 1 ]; then
+  # chromedriver reaches the browser it starts as "localhost"; a bare root (debootstrap's) has no
+  # /etc/hosts to name it, which every installed Debian has.
+  if [ ! -e /etc/hosts ] && ! getent hosts localhost > /dev/null; then
+    printf '127.0.0.1\tlocalhost\n::1\t\tlocalhost ip6-localhost ip6-loopback\n' | $sudo tee /etc/hosts > /dev/null
+    echo "web: this machine had no /etc/hosts; wrote one naming the loopback localhost"
+  fi
   ctest --preset web -j "${TESSLAR_WEB_JOBS:-$(nproc)}"
   # Debian's Python, which has Debian's Selenium (a python3 earlier on the PATH may not).
   /usr/bin/python3 tests/web/browser_test.py "$site" ${TESSLAR_WEB_SHOTS:+--screenshots "$TESSLAR_WEB_SHOTS"}
