@@ -35,21 +35,19 @@ fs::path bundledDir(std::string_view what) {
   std::error_code ec;
 #if defined(__EMSCRIPTEN__)
   char path[4096];
-  if (tesslar_program_path(path, sizeof path) >= static_cast<int>(sizeof path)) return {};
-  fs::path exe = path;
+  const bool found = tesslar_program_path(path, sizeof path) < static_cast<int>(sizeof path);
+  fs::path exe = found ? fs::path(path) : fs::path();
+  if (!found) ec = std::make_error_code(std::errc::filename_too_long);
 #else
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  if (ec) return {};
 #endif
-  const fs::path bin = exe.parent_path();
-  // Installed: PREFIX/bin/tesslar beside PREFIX/share/tesslar/.
-  if (fs::path d = bin.parent_path() / "share" / "tesslar" / what; holds(d, what)) return d;
-  // The build tree: the executable sits a few folders below the source root.
-  fs::path dir = bin;
-  for (int up = 0; up < 4 && dir.has_parent_path() && dir != dir.parent_path(); ++up) {
-    dir = dir.parent_path();
-    if (fs::path d = dir / what; holds(d, what)) return d;
+  if (!ec) {
+    // Installed: PREFIX/bin/tesslar beside PREFIX/share/tesslar/.
+    if (fs::path d = exe.parent_path().parent_path() / "share" / "tesslar" / what; holds(d, what)) return d;
   }
+  // Built and not installed: the source tree the build was configured from, wherever the build
+  // folder is. Nothing is guessed from the folders around the program, which may hold anything.
+  if (fs::path d = fs::path(TESSLAR_CONFIGURED_SOURCE_DIR) / what; holds(d, what)) return d;
   return {};
 }
 

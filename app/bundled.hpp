@@ -1,7 +1,7 @@
 #pragma once
 // Where the command finds the game it ships with: beside its own executable, installed
-// (PREFIX/bin/tesslar and PREFIX/share/tesslar/) or in the build tree (build/PRESET/app/tesslar
-// under the source tree), never relative to the current directory.
+// (PREFIX/bin/tesslar and PREFIX/share/tesslar/), or else in the source tree the build was
+// configured from (for a build folder anywhere), never relative to the current directory.
 #include <filesystem>
 #include <string_view>
 

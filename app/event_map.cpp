@@ -145,7 +145,8 @@ bool buildEventMap(const std::string& dir, const std::string& scene, EventMap& m
         if (scenes[i].name == scene && !only) only = i;
       }
       if (!only) {
-        err << "tesslar events: no scene named \"" << scene << "\" in the build" << json::didYouMean(scene, names)
+        err << printable("tesslar events: no scene named " + json::quote(scene) + " in the build" +
+                         json::didYouMean(scene, names))
             << "\n";
         code = kExitUsage;
         return false;

@@ -38,6 +38,7 @@ struct ScriptEvent {
 
 struct InputError {
   std::string message;
+  bool overLimit = false;  // a cap on what the run makes, not a problem of the script's form
 };
 
 // Reports into the script's problems at the place of a node, in the loader's form.
@@ -148,16 +149,16 @@ ScriptNames scriptNames(const Project& project, const AssetDatabase& assets) {
   namespace fs = std::filesystem;
   ScriptNames names;
   names.assets = &assets;
-  std::vector<fs::path> files;
-  for (auto& s : project.scenes) files.push_back(project.root / s.path);
+  std::vector<std::string> files;  // relative to the project, read beneath it as the loader does
+  for (auto& s : project.scenes) files.push_back(s.path);
   std::error_code ec;
   for (auto it = fs::recursive_directory_iterator(project.root, fs::directory_options::none, ec);
        !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
     if (!it->is_symlink() && it->is_regular_file() && it->path().filename().string().ends_with(".prefab.json"))
-      files.push_back(it->path());
+      files.push_back(it->path().lexically_relative(project.root).string());
   for (auto& f : files) {
     std::string text, why;
-    if (!readFileCapped(f.string(), size_t{64} << 20, text, why)) return names;  // the loader has said why
+    if (!readBeneath(project.root, f, LoadLimits::kMaxFileBytes, text, why)) return names;  // the loader has said why
     json::Document doc = json::parse(text);
     if (!doc.ok()) return names;
     collectObjectNames(doc.root(), names.objects);
@@ -238,9 +239,20 @@ void checkArg(const MethodInfo& m, const json::Node& e, const ScriptNames* names
     case ArgKind::String: if (!an->asString()) wrong(); break;
     case ArgKind::Vector3: codec::loadFloats(f, 3, *an, ctx, "[x, y, z]"); break;
     case ArgKind::Object:
-      if (an->isObject() && an->find("asset")) ctx.resolveAsset(*an, nullptr);
-      else if (an->isArray()) codec::loadFloats(f, 3, *an, ctx, "[x, y, z]");
-      else checkTarget(*an, names, r);
+      if (an->isObject() && an->find("asset")) {
+        ctx.resolveAsset(*an, nullptr);
+      } else if (an->isObject()) {
+        // As in event lists: {"ref": "id"} for an object, with "component" for one of its components.
+        static constexpr std::string_view keys[] = {"ref", "component"};
+        r.rejectUnknownMembers(*an, keys, "key");
+        const json::Node* ref = r.require(*an, "ref");
+        if (ref && r.getString(*ref)) checkTarget(*ref, names, r);
+        if (const json::Node* cn = an->find("component"); cn && r.getString(*cn)) checkComponent(*cn, r);
+      } else if (an->isArray()) {
+        codec::loadFloats(f, 3, *an, ctx, "[x, y, z]");
+      } else {
+        checkTarget(*an, names, r);
+      }
       break;
     case ArgKind::None: break;
   }
@@ -389,8 +401,9 @@ bool readScript(const std::string& file, const std::string& text, json::Document
 // Applies the script's events at the start of each frame, before physics.
 class ScriptSystem : public EngineSystem {
  public:
-  ScriptSystem(Engine& e, const AssetDatabase& a, std::string file, std::vector<ScriptEvent> events, double fps)
-      : engine_(e), assets_(a), file_(std::move(file)), events_(std::move(events)), fps_(fps) {
+  ScriptSystem(Engine& e, const AssetDatabase& a, std::string file, std::vector<ScriptEvent> events, double fps,
+               std::size_t maxSnapshotBytes)
+      : engine_(e), assets_(a), file_(std::move(file)), events_(std::move(events)), fps_(fps), maxSnapshotBytes_(maxSnapshotBytes) {
     std::stable_sort(events_.begin(), events_.end(), [](const ScriptEvent& x, const ScriptEvent& y) { return x.t < y.t; });
   }
 
@@ -410,19 +423,29 @@ class ScriptSystem : public EngineSystem {
   }
 
   // Snapshots are taken at the end of the frame in which they land, once the frame's work is done.
+  // Each is written out at once, as the final dump will hold it, so what they take is their text.
   void endFrame() override {
-    for (auto& label : pendingSnapshots_) {
-      OJ s = snapshotState(engine_, assets_);
-      OJ out;
-      out["label"] = label;
-      for (auto& [k, v] : s.items()) out[k] = v;
-      snapshots_.push_back(std::move(out));
+    for (auto& [label, node] : pendingSnapshots_) {
+      if (error_) break;
+      JsonOut w(kSnapshotDepth);
+      writeState(w, engine_, assets_, &label);
+      std::string text = w.take();
+      snapshotBytes_ += text.size();
+      if (snapshotBytes_ > maxSnapshotBytes_) {
+        Apply at(file_, assets_);
+        at.r.error(*node, "with this snapshot the snapshots come to more than " + std::to_string(maxSnapshotBytes_) +
+                              " bytes of dump (the limit of a run)");
+        failed(at);
+        error_->overLimit = true;
+        break;
+      }
+      snapshots_.push_back(std::move(text));
     }
     pendingSnapshots_.clear();
   }
 
   const std::optional<InputError>& error() const { return error_; }
-  OJ snapshots() const { return snapshots_; }
+  const std::vector<std::string>& snapshots() const { return snapshots_; }
 
  private:
   // Where an event that was sound when read cannot be applied now; one message, in the loader's form.
@@ -516,7 +539,7 @@ class ScriptSystem : public EngineSystem {
       return true;
     }
     if (ev.type == "snapshot") {
-      pendingSnapshots_.emplace_back(*e.find("label")->asString());
+      pendingSnapshots_.emplace_back(std::string(*e.find("label")->asString()), &e);
       return true;
     }
     if (ev.type == "set") {
@@ -560,8 +583,17 @@ class ScriptSystem : public EngineSystem {
           arg.value = Vector3{f[0], f[1], f[2]};
           break;
         case ArgKind::Object:
-          if (an->isObject()) {
+          if (an->isObject() && an->find("asset")) {
             arg.value = at.ctx.resolveAsset(*an, nullptr);
+          } else if (an->isObject()) {
+            GameObject* ao = target(*an->find("ref"), at);
+            if (!ao) return false;
+            arg.value = Ref<Object>(ao);
+            if (const json::Node* cn = an->find("component")) {
+              Component* c = component(*ao, *cn, at);
+              if (!c) return false;
+              arg.value = Ref<Object>(c);
+            }
           } else if (an->isArray()) {
             codec::loadFloats(f, 3, *an, at.ctx, "[x, y, z]");
             arg.value = Vector3{f[0], f[1], f[2]};
@@ -584,10 +616,12 @@ class ScriptSystem : public EngineSystem {
   std::string file_;
   std::vector<ScriptEvent> events_;
   double fps_;
+  std::size_t maxSnapshotBytes_;
   size_t next_ = 0;
   std::optional<InputError> error_;
-  std::vector<std::string> pendingSnapshots_;
-  OJ snapshots_ = OJ::array();
+  std::vector<std::pair<std::string, const json::Node*>> pendingSnapshots_;
+  std::vector<std::string> snapshots_;
+  std::size_t snapshotBytes_ = 0;
 };
 
 }  // namespace
@@ -602,13 +636,8 @@ bool checkInputScript(const std::string& file, const std::string& text, std::str
 }
 
 // The in-memory store starts as a copy of a store file (a recording's starting store); the file is
-// only read, so every replay starts from the same content.
-static void seedStore(PreferenceStore& into, const std::string& file) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(file, ec))
-    throw StoreError("the starting store " + file + " is not a store file");
-  copyEntries(*openSqliteStore(file), into);
-}
+// only read, never opened for writing, so every replay starts from the same content.
+static void seedStore(PreferenceStore& into, const std::string& file) { putEntries(readStoreFile(file), into); }
 
 int runProject(const RunOptions& o, std::ostream& out, std::ostream& err) {
   ensureAllTypesRegistered();
@@ -626,6 +655,12 @@ int runProject(const RunOptions& o, std::ostream& out, std::ostream& err) {
   std::optional<int64_t> duration = checkDuration("run", o.frames, o.seconds, o.fps, 60, err);
   if (!duration) return kExitUsage;
   const int64_t frames = *duration;
+  // Before the run, so that a target that will be refused does not cost the run.
+  for (const std::string& target : {o.dumpFile == "-" ? std::string() : o.dumpFile, o.screenshotFile})
+    if (std::string why; !target.empty() && !checkWriteTarget(target, why)) {
+      err << "tesslar run: " << why << "\n";
+      return kExitFailure;
+    }
 
   SessionPlan plan;
   plan.logSink = printLog(err);
@@ -654,7 +689,7 @@ int runProject(const RunOptions& o, std::ostream& out, std::ostream& err) {
     std::string text, why;
     std::error_code ec;
     if (!readFileCapped(o.inputFile, size_t{16} << 20, text, why)) {
-      err << o.inputFile << ": " << why << "\n";
+      err << printable(o.inputFile) << ": " << why << "\n";
       return kExitLoad;
     }
     json::Diagnostics diags;
@@ -664,7 +699,18 @@ int runProject(const RunOptions& o, std::ostream& out, std::ostream& err) {
       err << diags.format();
       return kExitLoad;
     }
-    auto sys = std::make_unique<ScriptSystem>(engine, session.assets(), o.inputFile, std::move(events), o.fps);
+    std::size_t snapshots = 0;
+    for (const ScriptEvent& ev : events) {
+      if (ev.type == "snapshot" && ++snapshots > o.maxSnapshots) {
+        json::Diagnostics over;
+        json::Reporter r(over, o.inputFile);
+        r.error(*ev.node, "more than " + std::to_string(o.maxSnapshots) + " snapshots (the limit of a run)");
+        err << over.format();
+        return kExitLimit;
+      }
+    }
+    auto sys = std::make_unique<ScriptSystem>(engine, session.assets(), o.inputFile, std::move(events), o.fps,
+                                              o.maxSnapshotBytes);
     script = sys.get();
     engine.addSystem(std::move(sys), true);
   }
@@ -681,13 +727,15 @@ int runProject(const RunOptions& o, std::ostream& out, std::ostream& err) {
       if (start < 0) {
         std::vector<std::string> names;
         for (auto& s : session.project().scenes) names.push_back(s.name);
-        err << "tesslar run: no scene named \"" << o.scene << "\" in the build" << json::didYouMean(o.scene, names) << "\n";
+        err << printable("tesslar run: no scene named " + json::quote(o.scene) + " in the build" +
+                         json::didYouMean(o.scene, names))
+            << "\n";
         return kExitUsage;
       }
     }
   }
   if (start < 0 || start >= engine.sceneCountInBuildSettings()) {
-    err << "tesslar run: --scene " << o.scene << " is outside the build (" << engine.sceneCountInBuildSettings()
+    err << "tesslar run: --scene " << printable(o.scene) << " is outside the build (" << engine.sceneCountInBuildSettings()
         << " scenes)\n";
     return kExitUsage;
   }
@@ -705,15 +753,17 @@ int runProject(const RunOptions& o, std::ostream& out, std::ostream& err) {
     engine.step(dt);
     if (script && script->error()) {
       err << script->error()->message << "\n";
-      return kExitLoad;
+      return script->error()->overLimit ? kExitLimit : kExitLoad;
     }
   }
+  engine.log().endRepeats();
 
   if (!o.screenshotFile.empty() && !writeFrameScreenshot(engine, o.screenshotFile, err)) return kExitFailure;
   if (!o.dumpFile.empty()) {
-    OJ dump = finalDump(engine, session.assets(), script ? script->snapshots() : OJ::array());
-    if (trace) dump["events"] = eventTraceJson(*trace);
-    std::string text = dump.dump(2, ' ', false, OJ::error_handler_t::replace) + "\n";
+    std::optional<OJ> events;
+    if (trace) events = eventTraceJson(*trace);
+    std::string text = finalDumpText(engine, session.assets(), script ? script->snapshots() : std::vector<std::string>{},
+                                     events ? &*events : nullptr);
     if (o.dumpFile == "-") {
       out << text;
     } else {

@@ -1,5 +1,6 @@
 #pragma once
 // The headless runner: a project, a start scene, frames of fixed length, a scripted input, a dump.
+#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <optional>
@@ -22,10 +23,15 @@ struct RunOptions {
   std::string dumpFile;  // "-" for standard output
   std::string screenshotFile;
   bool traceEvents = false;  // the firing log in the dump, as `events`
+  // What a short script may make a run produce, each snapshot being a copy of the whole state:
+  // past either the run stops with exit 5.
+  std::size_t maxSnapshots = 1000;
+  std::size_t maxSnapshotBytes = std::size_t{64} << 20;  // the snapshots' text together
 };
 
 // Exit codes: 0 ran; 2 usage; 3 the project, a scene or the input could not be loaded;
-// 4 the preference store file cannot be used; 1 any other failure.
+// 4 the preference store file cannot be used; 5 the input asks for more snapshots, or more of
+// them, than a run makes; 1 any other failure.
 int runProject(const RunOptions& options, std::ostream& out, std::ostream& err);
 
 // Reads an input script and checks every event's form; the problems go to `problems`, one a line.

@@ -11,7 +11,7 @@ namespace tesslar {
 bool writeFrameScreenshot(Engine& engine, const std::string& file, std::ostream& err) {
   std::string why;
   if (writeScreenshot(engine, file, why)) return true;
-  err << "tesslar: cannot write the screenshot " << file << ": " << why << "\n";
+  err << "tesslar: cannot write the screenshot " << printable(file) << ": " << why << "\n";
   return false;
 }
 

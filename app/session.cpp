@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "platform/core/prefs.hpp"
+#include "platform/core/text.hpp"
 #include "platform/device/analytics.hpp"
 #include "platform/device/haptics.hpp"
 #include "platform/input/input.hpp"
@@ -52,7 +53,7 @@ void installEngineSystems(Engine& engine) {
 Log::Sink printLog(std::ostream& err, bool errorsOnly) {
   return [&err, errorsOnly](const LogEntry& e) {
     if (!errorsOnly || e.level == LogLevel::Error)
-      err << "[" << e.frame << "] " << logLevelName(e.level) << ": " << e.text << "\n";
+      err << "[" << e.frame << "] " << logLevelName(e.level) << ": " << printable(e.text) << "\n";
   };
 }
 

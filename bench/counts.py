@@ -18,7 +18,8 @@ FILTER = sys.argv[2] if len(sys.argv) > 2 else ""
 
 # (binary, measured, baseline or None, goal): the goal reads against the ratio, or the count alone.
 # "per item" divides by the work one iteration does (behaviours, calls, objects).
-ITEMS = {"BM_Update10k": 10000, "BM_EventList8": 8, "BM_LoadScene200": 200, "BM_SleepingBoxes": 1024}
+ITEMS = {"BM_Update10k": 10000, "BM_EventList8": 8, "BM_LoadScene200": 200, "BM_SleepingBoxes": 1024,
+         "BM_PlaceColliders": 10000, "BM_MovingColliders/iterations:64": 1000}
 PAIRS = [
     ("core_bench", "BM_Update10k", "BM_Update10k_Baseline", "(ours - baseline) per item <= 12"),
     ("core_bench", "BM_EventList8", "BM_EventList8_Baseline", "ratio <= 1.5"),
@@ -28,17 +29,33 @@ PAIRS = [
     ("physics_bench", "BM_Raycast/iterations:2560", "BM_Raycast_Baseline/iterations:2560", "ratio <= 1.3"),
     ("physics_bench", "BM_RaycastAfterMove/iterations:2560", "BM_RaycastAfterMove_Baseline/iterations:2560",
      "ratio <= 1.3"),
-    ("physics_bench", "BM_SleepingBoxes", "BM_SleepingBoxes_Baseline", "no goal: 1,024 resting bodies, nobody listening"),
-    ("render_bench", "BM_DrawLevelFrame/real_time", "BM_DrawLevelFrame_Baseline/real_time", "no goal: the same drawing"),
+    ("physics_bench", "BM_SleepingBoxes", "BM_SleepingBoxes_Baseline", "ratio <= 1.5"),
+    ("render_bench", "BM_DrawLevelFrame/real_time", "BM_DrawLevelFrame_Baseline/real_time", "no goal: the same drawing (ratio >= 1)"),
     ("render_bench", "BM_FirstScreenshot/iterations:2", "BM_Screenshot", "ratio <= 3 (each an empty shader cache)"),
     ("render_bench", "BM_WritePng", "BM_WritePng_Baseline", "no goal: a screenshot's encode"),
-    ("scale_bench", "BM_LoadUnloadPlain/1000", "BM_LoadUnloadPlain_Baseline/1000", "per object flat"),
-    ("scale_bench", "BM_LoadUnloadPlain/10000", "BM_LoadUnloadPlain_Baseline/10000", "per object flat"),
-    ("scale_bench", "BM_LoadUnloadPlain/50000", "BM_LoadUnloadPlain_Baseline/50000", "<= 1.25x the 1,000 figure"),
+    ("physics_bench", "BM_PlaceColliders", "BM_PlaceColliders_Baseline", "ratio <= 1.5"),
+    ("physics_bench", "BM_MovingColliders/iterations:64", "BM_MovingColliders_Baseline/iterations:64", "ratio <= 1.2"),
+    ("scale_bench", "BM_LoadUnloadPlain/1000", None, "per object flat"),
+    ("scale_bench", "BM_LoadUnloadPlain/10000", None, "per object flat"),
+    ("scale_bench", "BM_LoadUnloadPlain/50000", None, "per object flat"),
+    ("scale_bench", "BM_LoadUnloadPlain/200000", None, "<= 1.25x the 1,000 figure"),
     ("scale_bench", "BM_LoadUnloadKit/1000", None, "per object flat"),
-    ("scale_bench", "BM_LoadUnloadKit/50000", None, "<= 1.25x the 1,000 figure"),
+    ("scale_bench", "BM_LoadUnloadKit/10000", None, "per object flat"),
+    ("scale_bench", "BM_LoadUnloadKit/50000", None, "per object flat"),
+    ("scale_bench", "BM_LoadUnloadKit/200000", None, "<= 1.25x the 1,000 figure"),
     ("scale_bench", "BM_LoadUnloadBody/1000", None, "per object flat"),
-    ("scale_bench", "BM_LoadUnloadBody/50000", None, "<= 1.25x the 1,000 figure"),
+    ("scale_bench", "BM_LoadUnloadBody/10000", None, "per object flat"),
+    ("scale_bench", "BM_LoadUnloadBody/50000", None, "per object flat"),
+    ("scale_bench", "BM_LoadUnloadBody/200000", None, "<= 1.25x the 1,000 figure"),
+    ("scale_bench", "BM_LoadUnloadKitObject/1000", None, "per object flat"),
+    ("scale_bench", "BM_LoadUnloadKitObject/10000", None, "per object flat"),
+    ("scale_bench", "BM_LoadUnloadKitObject/50000", None, "per object flat"),
+    ("scale_bench", "BM_LoadUnloadKitObject/200000", None, "<= 1.25x the 1,000 figure"),
+    ("scale_bench", "BM_LoadKitFile/1000", None, "<= 50,000 per object"),
+    ("scale_bench", "BM_LoadKitFile/10000", None, "<= 50,000 per object"),
+    ("scale_bench", "BM_LoadKitFile/25000", None, "<= 50,000 per object, <= 1.25x the 1,000 figure"),
+    ("scale_bench", "BM_LoadCollidersFile/1000", None, "per collider"),
+    ("scale_bench", "BM_LoadCollidersFile/10000", None, "<= 1.25x the 1,000 figure"),
 ]
 COMMANDS = [
     (["app/tesslar", "--version"], "<= 20 M", None),
@@ -62,6 +79,8 @@ FRAMES = [
      f"<= {10 * IDLE_COLLIDERS:,} over the plain frame"),
 ]
 
+# The state dump: a run with it less the same run without, over the dump's bytes.
+DUMP = ("dump of run assets --frames 1", ["run", "assets", "--frames", "1"], "<= 20 a byte")
 
 # The software rasteriser draws on threads of its own, which callgrind leaves out of a measured
 # loop; without them it draws on the thread that measures.
@@ -149,6 +168,14 @@ def main():
             plain = frames.get(FRAMES[0][0])
             over = f"{frame - plain:+14.0f}" if plain is not None and label != FRAMES[0][0] else f"{'':14}"
             print(f"{label:42} {frame:14.0f} {over} {'':7} {'':10} {'':10}  {goal}", flush=True)
+        label, cmd, goal = DUMP
+        if not FILTER or FILTER in label:
+            tesslar = os.path.join(BUILD, "app", "tesslar")
+            dump = os.path.join(tmp, "dump.json")
+            a, _, _ = callgrind([tesslar] + cmd, False)
+            b, _, _ = callgrind([tesslar] + cmd + ["--dump", dump], False)
+            size = os.path.getsize(dump)
+            print(f"{label:42} {b - a:14d} {'':14} {'':7} {(b - a) / size:10.1f} {'':10}  {goal} ({size:,} bytes)", flush=True)
 
 
 if __name__ == "__main__":

@@ -115,6 +115,7 @@ struct RawGrid {
   std::vector<std::unique_ptr<btCollisionObject>> objects;
 
   explicit RawGrid(bool shapePerObject) {
+    broadphase.m_deferedcollide = true;  // pairs looked for once a step, as our layer does
     if (!shapePerObject) shapes.push_back(std::make_unique<btBoxShape>(btVector3(0.5f, 0.5f, 0.5f)));
     for (int i = 0; i < kGrid; ++i)
       for (int j = 0; j < kGrid; ++j)
@@ -246,6 +247,7 @@ struct RawDynamics {
   explicit RawDynamics(const btVector3& gravity) {
     world.setGravity(gravity);
     world.setForceUpdateAllAabbs(false);  // only moving objects, as our layer does
+    broadphase.m_deferedcollide = true;   // pairs looked for once a step, as our layer does
   }
   // The step, and a walk over the touching manifolds, as a contact report needs: how many touch.
   int step() {
@@ -389,5 +391,139 @@ void BM_SleepingBoxes_Baseline(benchmark::State& state) {
   world.removeRigidBody(&floorBody);
 }
 BENCHMARK(BM_SleepingBoxes_Baseline);
+
+// ---- static colliders placed, and moved with their objects ---------------------------------
+
+// 10,000 unit boxes, 2 apart: static colliders nothing touches, as a big level's scenery.
+constexpr int kPlaced = 10000;
+Vector3 placedPoint(int i) { return {2.0f * (i % 100), 0, 2.0f * (i / 100)}; }
+
+// Every collider enters the world and is placed at the next step, then leaves it again.
+void BM_PlaceColliders(benchmark::State& state) {
+  Engine engine;
+  engine.time().setFixedDeltaTime(0.02);
+  installPhysics(engine);
+  std::vector<BoxCollider*> colliders;
+  for (int i = 0; i < kPlaced; ++i) {
+    GameObject* o = engine.createObject("box");
+    o->transform().setPosition(placedPoint(i));
+    colliders.push_back(o->addComponent<BoxCollider>());
+  }
+  engine.step(0.02);
+  for (BoxCollider* c : colliders) c->setEnabled(false);
+  engine.step(0.02);
+  {
+    bench::Measured m(state);
+    for (auto _ : state) {
+      for (BoxCollider* c : colliders) c->setEnabled(true);
+      engine.step(0.02);
+      for (BoxCollider* c : colliders) c->setEnabled(false);
+      engine.step(0.02);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kPlaced);
+}
+BENCHMARK(BM_PlaceColliders)->Unit(benchmark::kMillisecond);
+
+// Raw Bullet making, adding and removing the same static boxes (a shape each, as our colliders
+// have), its broadphase finding their pairs at the next step.
+void BM_PlaceColliders_Baseline(benchmark::State& state) {
+  RawDynamics raw(btVector3(0, -9.81f, 0));
+  std::vector<std::unique_ptr<btBoxShape>> shapes(kPlaced);
+  std::vector<std::unique_ptr<btCollisionObject>> objects(kPlaced);
+  auto cycle = [&] {
+    for (int i = 0; i < kPlaced; ++i) {
+      shapes[i] = std::make_unique<btBoxShape>(btVector3(0.5f, 0.5f, 0.5f));
+      objects[i] = std::make_unique<btCollisionObject>();
+      btCollisionObject& o = *objects[i];
+      o.setCollisionShape(shapes[i].get());
+      o.setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
+      Vector3 p = placedPoint(i);
+      o.setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(p.x, p.y, p.z)));
+      raw.world.addCollisionObject(&o, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+    }
+    benchmark::DoNotOptimize(raw.step());
+    for (int i = kPlaced - 1; i >= 0; --i) {
+      raw.world.removeCollisionObject(objects[i].get());
+      objects[i].reset();
+      shapes[i].reset();
+    }
+    benchmark::DoNotOptimize(raw.step());
+  };
+  cycle();
+  {
+    bench::Measured m(state);
+    for (auto _ : state) cycle();
+  }
+  state.SetItemsProcessed(state.iterations() * kPlaced);
+}
+BENCHMARK(BM_PlaceColliders_Baseline)->Unit(benchmark::kMillisecond);
+
+// 1,000 static box colliders whose objects move a little every step, and the step.
+constexpr int kMoving = 1000;
+
+void BM_MovingColliders(benchmark::State& state) {
+  Engine engine;
+  engine.time().setFixedDeltaTime(0.02);
+  installPhysics(engine);
+  std::vector<Transform*> moving;
+  for (int i = 0; i < kMoving; ++i) {
+    GameObject* o = engine.createObject("box");
+    o->transform().setPosition(placedPoint(i));
+    o->addComponent<BoxCollider>();
+    moving.push_back(&o->transform());
+  }
+  engine.step(0.02);
+  bool flip = false;
+  {
+    bench::Measured m(state);
+    for (auto _ : state) {
+      const float dy = flip ? 0 : 0.25f;
+      flip = !flip;
+      for (int i = 0; i < kMoving; ++i) moving[i]->setPosition(placedPoint(i) + Vector3{0, dy, 0});
+      engine.step(0.02);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kMoving);
+}
+// A fixed count, so that both sides make as many moves up as down: their costs differ.
+BENCHMARK(BM_MovingColliders)->Iterations(64);
+
+// Raw Bullet moving the same static boxes: each one's transform and bounds, then the step.
+void BM_MovingColliders_Baseline(benchmark::State& state) {
+  RawDynamics raw(btVector3(0, -9.81f, 0));
+  std::vector<std::unique_ptr<btBoxShape>> shapes;
+  std::vector<std::unique_ptr<btCollisionObject>> objects;
+  for (int i = 0; i < kMoving; ++i) {
+    shapes.push_back(std::make_unique<btBoxShape>(btVector3(0.5f, 0.5f, 0.5f)));
+    objects.push_back(std::make_unique<btCollisionObject>());
+    btCollisionObject& o = *objects.back();
+    o.setCollisionShape(shapes.back().get());
+    o.setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
+    Vector3 p = placedPoint(i);
+    o.setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(p.x, p.y, p.z)));
+    raw.world.addCollisionObject(&o, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+  }
+  raw.step();
+  bool flip = false;
+  int touching = 0;
+  {
+    bench::Measured m(state);
+    for (auto _ : state) {
+      const float dy = flip ? 0 : 0.25f;
+      flip = !flip;
+      for (int i = 0; i < kMoving; ++i) {
+        Vector3 p = placedPoint(i) + Vector3{0, dy, 0};
+        objects[i]->getWorldTransform().setOrigin(btVector3(p.x, p.y, p.z));
+        raw.world.updateSingleAabb(objects[i].get());
+      }
+      touching += raw.step();
+    }
+  }
+  benchmark::DoNotOptimize(touching);
+  for (auto& o : objects) raw.world.removeCollisionObject(o.get());
+  state.SetItemsProcessed(state.iterations() * kMoving);
+}
+BENCHMARK(BM_MovingColliders_Baseline)->Iterations(64);
 
 }  // namespace

@@ -213,15 +213,27 @@ void BM_DrawLevelFrame_Baseline(benchmark::State& state) {
   };
   Mesh cube = upload(primitiveGeometry("Cube"));
   Mesh capsule = upload(primitiveGeometry("Capsule"));
-  // Glyph quads of the labels' size (60 and 90 pixel text), so that as many pixels are blended.
+  // The labels' own glyph boxes, laid out as the renderer lays them out, so that as many pixels
+  // are blended; the quads left over (the progress bar's) at the bar's filled size.
   Geometry quads;
-  for (int q = 0; q < target.quads; ++q) {
-    float x = static_cast<float>(q % 16) * 60, y = static_cast<float>(q / 16) * 90;
+  auto addQuad = [&](float x0, float y0, float x1, float y1) {
     uint32_t base = static_cast<uint32_t>(quads.vertices.size());
-    for (Vector2 c : {Vector2{0, 0}, Vector2{0, 75}, Vector2{50, 75}, Vector2{50, 0}})
-      quads.vertices.push_back({{x + c.x, y + c.y, 0}, {}, {c.x / 1024, c.y / 1024}, Color::white()});
+    for (Vector2 c : {Vector2{x0, y0}, Vector2{x0, y1}, Vector2{x1, y1}, Vector2{x1, y0}})
+      quads.vertices.push_back({{c.x, c.y, 0}, {}, {c.x / 1024, c.y / 1024}, Color::white()});
     quads.indices.insert(quads.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+  };
+  if (const Fonts* fonts = Fonts::shared()) {
+    float top = 100;
+    for (auto [label, size] : {std::pair{"level 12", 90.0f}, std::pair{"tap to play", 60.0f}}) {
+      TextStyle style;
+      style.fontSize = size;
+      style.alignment = TextAlign::MiddleCenter;
+      for (const GlyphQuad& g : fonts->layout(label, style, 900, 160).quads)
+        if (static_cast<int>(quads.vertices.size() / 4) < target.quads) addQuad(90 + g.x0, top + g.y0, 90 + g.x1, top + g.y1);
+      top += 400;
+    }
   }
+  while (static_cast<int>(quads.vertices.size() / 4) < target.quads) addQuad(240, 1200, 480, 1240);  // 600 wide, 0.4 full
   Mesh glyphs = upload(quads);
   GLuint white = 0;
   gl::GenTextures(1, &white);
@@ -274,7 +286,9 @@ void BM_DrawLevelFrame_Baseline(benchmark::State& state) {
     fb.read(img);
     benchmark::DoNotOptimize(img.rgba.data());
   };
-  frame();  // warm up as the measured side does
+  // The rasteriser compiles a variant of its shaders when a state is first met, and some only at
+  // the second frame: a warm-up of one frame left a compile in the measured loop.
+  for (int i = 0; i < 3; ++i) frame();
   {
     bench::Measured m(state);
     for (auto _ : state) frame();

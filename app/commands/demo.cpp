@@ -58,7 +58,7 @@ int runDemo(const DemoRequest& request, std::ostream& out, std::ostream& err) {
   }
   const int levelScenes = engine.sceneCountInBuildSettings() - 1;  // scene 0 is the start screen
   if (levelScenes < 1) {
-    err << "tesslar demo: " << dir << " has no level scenes to play (its build lists only the start scene)\n";
+    err << "tesslar demo: " << printable(dir) << " has no level scenes to play (its build lists only the start scene)\n";
     return kExitLoad;
   }
   int total = request.levels ? *request.levels : levelScenes;

@@ -3,7 +3,6 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -34,20 +33,26 @@ using game::OrderedJson;
 
 namespace {
 
-std::string readText(const fs::path& p, bool& ok) {
-  std::ifstream in(p, std::ios::binary);
-  ok = static_cast<bool>(in);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
+// The most a level file, a project file or a levels document may hold.
+constexpr size_t kMaxTextBytes = size_t{16} << 20;
+
+// A file the command did not make: read capped, and only a regular file (a FIFO or device target
+// is refused at once, not read for ever). `why` says what it is else.
+std::string readText(const fs::path& p, bool& ok, std::string* why = nullptr) {
+  std::string text, reason;
+  ok = readFileCapped(p, kMaxTextBytes, text, reason);
+  if (!ok && why) *why = printable(p.string()) + ": " + reason;
+  return text;
 }
 
-// Writes only when the text differs, so rebuilding leaves unchanged files alone.
+// Whether `p` already holds `text`, so that rebuilding leaves unchanged files alone.
+bool holds(const fs::path& p, const std::string& text) {
+  bool ok = false;
+  return readText(p, ok) == text && ok;
+}
+
 bool writeText(const fs::path& p, const std::string& text, std::ostream& err) {
-  bool exists = false;
-  if (fs::exists(p) && readText(p, exists) == text && exists) return true;
-  std::error_code ec;
-  fs::create_directories(p.parent_path(), ec);
+  if (holds(p, text)) return true;
   std::string why;
   if (!writeFileSafely(p, text, why)) {
     err << "tesslar: " << why << "\n";
@@ -85,14 +90,15 @@ bool parseFiles(const std::vector<fs::path>& files, std::vector<LoadedLevel>& ou
   bool ok = true;
   for (const fs::path& f : files) {
     bool read = false;
-    std::string text = readText(f, read);
+    std::string why;
+    std::string text = readText(f, read, &why);
     if (!read) {
-      err << f.string() << ": cannot be read\n";
+      err << why << "\n";
       ok = false;
       continue;
     }
     LevelParse p = parseLevel(text, levelNameFromPath(f.string()));
-    for (const LevelError& e : p.errors) err << formatLevelError(f.string(), e) << "\n";
+    for (const LevelError& e : p.errors) err << printable(formatLevelError(f.string(), e)) << "\n";
     if (!p.level) {
       ok = false;
       continue;
@@ -116,23 +122,24 @@ int buildLevels(const std::string& levelsDir, const std::string& projectDir, std
   fs::path project(projectDir);
   std::vector<fs::path> files = levelFiles(levelsDir);
   if (files.empty()) {
-    err << "tesslar level build: no " << kLevelExtension << " files in " << levelsDir << "\n";
+    err << "tesslar level build: no " << kLevelExtension << " files in " << printable(levelsDir) << "\n";
     return kExitUsage;
   }
   std::vector<LoadedLevel> levels;
   if (!parseFiles(files, levels, err)) return kExitLoad;
 
   bool ok = false;
-  std::string projectText = readText(project / "project.json", ok);
+  std::string why;
+  std::string projectText = readText(project / "project.json", ok, &why);
   OrderedJson projectJson = ok ? OrderedJson::parse(projectText, nullptr, false) : OrderedJson();
   if (!ok || projectJson.is_discarded() || !projectJson.is_object()) {
-    err << (project / "project.json").string() << ": missing or not a JSON object\n";
+    err << (ok ? printable((project / "project.json").string()) + ": not a JSON object" : why) << "\n";
     return kExitLoad;
   }
-  std::string canvasText = readText(project / game::kCanvasPrefab, ok);
+  std::string canvasText = readText(project / game::kCanvasPrefab, ok, &why);
   OrderedJson canvas = ok ? OrderedJson::parse(canvasText, nullptr, false) : OrderedJson();
   if (!ok || canvas.is_discarded()) {
-    err << (project / game::kCanvasPrefab).string() << ": missing or not JSON\n";
+    err << (ok ? printable((project / game::kCanvasPrefab).string()) + ": not JSON" : why) << "\n";
     return kExitLoad;
   }
 
@@ -146,6 +153,9 @@ int buildLevels(const std::string& levelsDir, const std::string& projectDir, std
       !projectJson["scenes"][0].get<std::string>().starts_with("scenes/level"))
     startup = projectJson["scenes"][0].get<std::string>();
   scenes.push_back(startup);
+  // Every file is made and every target checked before the first is written, so that a target
+  // that would be refused leaves the set as it was, not half rebuilt.
+  std::vector<std::pair<std::string, std::string>> outputs;  // project-relative path, text
   int count = static_cast<int>(levels.size());
   for (int i = 0; i < count; ++i) {
     const LevelData& l = levels[static_cast<size_t>(i)].level;
@@ -155,14 +165,29 @@ int buildLevels(const std::string& levelsDir, const std::string& projectDir, std
       variants[canvasPath] = std::move(v->prefab);
     }
     std::string rel = "scenes/" + sceneName(i + 1, count) + ".scene.json";
-    if (!writeText(project / rel, game::formatJson(game::levelScene(l, canvasPath)), err))
-      return kExitFailure;
-    written.insert(rel);
+    outputs.emplace_back(rel, game::formatJson(game::levelScene(l, canvasPath)));
     scenes.push_back(rel);
   }
-  for (auto& [path, prefab] : variants) {
-    if (!writeText(project / path, game::formatJson(prefab), err)) return kExitFailure;
-    written.insert(path);
+  for (auto& [path, prefab] : variants) outputs.emplace_back(path, game::formatJson(prefab));
+  for (const char* dir : {"scenes", "prefabs"}) {
+    std::error_code ec;
+    fs::create_directories(project / dir, ec);
+  }
+  projectJson["scenes"] = scenes;
+  OrderedJson& assets = projectJson["assets"];
+  if (!assets.is_array()) assets = OrderedJson::array();
+  if (std::find(assets.begin(), assets.end(), OrderedJson("puzzle.assets.json")) == assets.end())
+    assets.push_back("puzzle.assets.json");
+  outputs.emplace_back("project.json", game::formatJson(projectJson));
+  for (const auto& [rel, text] : outputs)
+    if (!holds(project / rel, text) && !checkWriteTarget(project / rel, why)) {
+      err << "tesslar level build: " << why << " (nothing was rebuilt)\n";
+      return kExitFailure;
+    }
+  for (const auto& [rel, text] : outputs) {
+    if (rel == "project.json") continue;  // last, once the scenes it lists are there
+    if (!writeText(project / rel, text, err)) return kExitFailure;
+    written.insert(rel);
   }
   // Scenes and canvas variants of an earlier build that this one no longer makes.
   int removed = 0;
@@ -179,13 +204,8 @@ int buildLevels(const std::string& levelsDir, const std::string& projectDir, std
       }
     }
   }
-  projectJson["scenes"] = scenes;
-  OrderedJson& assets = projectJson["assets"];
-  if (!assets.is_array()) assets = OrderedJson::array();
-  if (std::find(assets.begin(), assets.end(), OrderedJson("puzzle.assets.json")) == assets.end())
-    assets.push_back("puzzle.assets.json");
-  if (!writeText(project / "project.json", game::formatJson(projectJson), err)) return kExitFailure;
-  out << "level build: " << count << " levels from " << levelsDir << " into " << (project / "scenes").string()
+  if (!writeText(project / "project.json", outputs.back().second, err)) return kExitFailure;
+  out << "level build: " << count << " levels from " << printable(levelsDir) << " into " << printable((project / "scenes").string())
       << ", " << variants.size() << " canvas variants";
   if (removed) out << ", " << removed << " old files removed";
   out << "\n";
@@ -222,14 +242,14 @@ bool levelsOfProject(const fs::path& dir, std::vector<LoadedLevel>& out, std::os
     engine.step(1.0 / 60.0);
     if (engine.activeScene().buildIndex() != i || session.diagnostics().errorCount() > errorsBefore) {
       err << session.diagnostics().format();
-      err << dir.string() << ": scene " << name << " could not be loaded\n";
+      err << printable(dir.string() + ": scene " + name + " could not be loaded") << "\n";
       ok = false;
       continue;
     }
     std::string problem;
     auto board = game::boardFromScene(engine, problem);
     if (!board) {
-      err << dir.string() << ": " << name << ": " << problem << "\n";
+      err << printable(dir.string() + ": " + name + ": " + problem) << "\n";
       ok = false;
       continue;
     }
@@ -239,7 +259,7 @@ bool levelsOfProject(const fs::path& dir, std::vector<LoadedLevel>& out, std::os
   return ok;
 }
 
-void writeDoc(const std::string& file, const std::vector<Solved>& solved, std::ostream& err) {
+bool writeDoc(const std::string& file, const std::vector<Solved>& solved, std::ostream& err) {
   static const std::string kBegin = "<!-- levels:begin -->", kEnd = "<!-- levels:end -->";
   std::string table =
       kBegin +
@@ -253,14 +273,29 @@ void writeDoc(const std::string& file, const std::vector<Solved>& solved, std::o
              formatMoves(s.solution.moves) + "` |\n";
   }
   table += kEnd;
+  // A missing document is made; one that is there but cannot be read (a folder, a FIFO, a link
+  // out) is refused rather than replaced.
+  std::string text, why;
+  std::error_code ec;
+  const bool exists = fs::exists(fs::symlink_status(file, ec));
+  if (exists && !checkWriteTarget(file, why)) {
+    err << "tesslar level solve: " << why << "\n";
+    return false;
+  }
   bool ok = false;
-  std::string text = readText(file, ok);
+  if (exists && fs::is_regular_file(fs::symlink_status(file, ec))) {
+    text = readText(file, ok, &why);
+    if (!ok) {
+      err << "tesslar level solve: " << why << "\n";
+      return false;
+    }
+  }
   size_t b = text.find(kBegin), e = text.find(kEnd);
   if (b != std::string::npos && e != std::string::npos && e > b)
     text = text.substr(0, b) + table + text.substr(e + kEnd.size());
   else
     text += (text.empty() ? "" : "\n") + table + "\n";
-  writeText(file, text, err);
+  return writeText(file, text, err);
 }
 
 }  // namespace
@@ -277,7 +312,7 @@ int solveLevels(const SolveRequest& request, std::ostream& out, std::ostream& er
     else if (fs::exists(p))
       loaded = parseFiles({p}, levels, err) && loaded;
     else {
-      err << path << ": no such file or directory\n";
+      err << printable(path) << ": no such file or directory\n";
       loaded = false;
     }
   }
@@ -324,7 +359,7 @@ int solveLevels(const SolveRequest& request, std::ostream& out, std::ostream& er
   }
   out << "level solve: " << solved.size() - static_cast<size_t>(failed) << " of " << solved.size()
       << " levels can be won\n";
-  if (!request.docFile.empty()) writeDoc(request.docFile, solved, err);
+  if (!request.docFile.empty() && !writeDoc(request.docFile, solved, err)) return kExitFailure;
   return failed ? kExitFailure : kExitOk;
 }
 

@@ -63,7 +63,7 @@ bool writeStoreCopy(PreferenceStore& from, const std::string& file, std::string&
   std::error_code ec;
   auto st = fs::symlink_status(file, ec);
   if (fs::exists(st) && !fs::is_regular_file(st)) {
-    why = "cannot write " + file + ": it is not a regular file";
+    why = "cannot write " + printable(file) + ": it is not a regular file";
     return false;
   }
   fs::remove(file, ec);
@@ -89,6 +89,14 @@ int runPlay(const PlayOptions& o, std::ostream& out, std::ostream& err) {
     err << "tesslar play: --frames must be 0 to " << kMaxFrames << "\n";
     return kExitUsage;
   }
+  // Before the window opens: a target refused at the end would lose the whole session. Missing
+  // folders are not made, as for any other target.
+  const std::string recordStore = o.recordFile.empty() ? std::string() : o.recordFile + ".prefs.sqlite";
+  for (const std::string& target : {o.recordFile, recordStore, o.dumpFile == "-" ? std::string() : o.dumpFile})
+    if (std::string why; !target.empty() && !checkWriteTarget(target, why)) {
+      err << "tesslar play: " << why << "\n";
+      return kExitFailure;
+    }
   SessionPlan plan;
   plan.device = DeviceBackends::Desktop;  // a player's session: pulses to the log, reports to the file
   plan.logSink = printLog(err);
@@ -104,6 +112,10 @@ int runPlay(const PlayOptions& o, std::ostream& out, std::ostream& err) {
   wo.title = session.project().name.empty() ? "Tesslar" : session.project().name;
   wo.inspector = o.inspect;
   wo.problems = o.watch;
+  wo.width = o.windowWidth;
+  wo.height = o.windowHeight;
+  // The recorded points are pixels of the window: it keeps its size so the replay's screen is one.
+  wo.resizable = o.recordFile.empty();
   std::string why;
   std::unique_ptr<GameWindow> window = GameWindow::open(engine, wo, why);
   if (!window) {
@@ -157,9 +169,8 @@ int runPlay(const PlayOptions& o, std::ostream& out, std::ostream& err) {
 
   // A recording replays exactly: it keeps the store the play started from beside it, and the frames
   // step by the recording's fixed time rather than the wall clock's.
-  std::string seedFile;
+  const std::string& seedFile = recordStore;
   if (!o.recordFile.empty()) {
-    seedFile = o.recordFile + ".prefs.sqlite";
     std::string failure;
     if (!writeStoreCopy(engine.prefs(), seedFile, failure)) {
       err << "tesslar play: " << failure << "\n";
@@ -187,6 +198,7 @@ int runPlay(const PlayOptions& o, std::ostream& out, std::ostream& err) {
     }
   }
 
+  const Vector2 recordedScreen = engine.screenSize();
   using Clock = std::chrono::steady_clock;
   auto last = Clock::now();
   int64_t frames = 0;
@@ -201,6 +213,7 @@ int runPlay(const PlayOptions& o, std::ostream& out, std::ostream& err) {
     first = false;
     last = frameStart;
     if (!o.recordFile.empty()) dt = 1.0 / kRecordRate;
+    if (o.frameTime) dt = *o.frameTime;
     // A stall (a dragged window, a debugger) counts as a slow frame, not as lost seconds.
     engine.step(std::clamp(dt, 0.0, 0.1));
     ++frames;
@@ -208,20 +221,26 @@ int runPlay(const PlayOptions& o, std::ostream& out, std::ostream& err) {
                                                    std::chrono::duration<double>(1.0 / target)));
   }
 
+  engine.log().endRepeats();
   int rc = kExitOk;
   if (!o.recordFile.empty()) {
     std::string failure;
     if (writeFileSafely(o.recordFile, recorded.dump(1) + "\n", failure)) {
-      out << "recorded " << recorded.size() << " input events to " << o.recordFile << "; replay: tesslar run "
-          << dir << " --input " << o.recordFile << " --prefs-seed " << seedFile << " --frames " << frames << "\n";
+      out << printable("recorded " + formatInt(static_cast<int64_t>(recorded.size())) + " input events to " + o.recordFile +
+                       "; replay: " + o.command + " run " + dir + " --input " + o.recordFile + " --prefs-seed " + seedFile +
+                       " --frames " + formatInt(frames) + " --screen " + formatInt(static_cast<int64_t>(recordedScreen.x)) +
+                       "x" + formatInt(static_cast<int64_t>(recordedScreen.y)))
+          << "\n";
+      if (engine.screenSize() != recordedScreen)
+        err << "tesslar play: the window was resized during the recording; its points after that do not replay "
+               "at the first size\n";
     } else {
       err << "tesslar play: " << failure << "\n";
       rc = kExitFailure;
     }
   }
   if (!o.dumpFile.empty()) {
-    std::string text =
-        finalDump(engine, session.assets(), OJ::array()).dump(2, ' ', false, OJ::error_handler_t::replace) + "\n";
+    std::string text = finalDumpText(engine, session.assets(), {});
     std::string failure;
     if (o.dumpFile == "-") {
       out << text;
@@ -256,7 +275,12 @@ void addPlayCommand(CLI::App& app) {
   cmd->add_option("--frames", o.frames, "Quit after this many frames (for scripted checks).");
   cmd->footer("Escape or closing the window quits. Progress is kept in the player's preference store (" +
               defaultStorePath().string() + ").");
-  cmd->callback([options] { runSubcommand([&] { return runPlay(*options, std::cout, std::cerr); }); });
+  cmd->callback([options, cmd] {
+    // The parse names the program by the path it was run as: a build folder's or a prefix's
+    // command is usually not on PATH.
+    if (!cmd->get_parent()->get_name().empty()) options->command = cmd->get_parent()->get_name();
+    runSubcommand([&] { return runPlay(*options, std::cout, std::cerr); });
+  });
 }
 
 }  // namespace tesslar

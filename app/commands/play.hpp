@@ -23,6 +23,10 @@ struct PlayOptions {
   std::optional<int64_t> frames;  // quit after this many frames
   bool watch = false;             // reload the scene when the project's files change
   bool watchRestart = false;      // and set the shared variables back to the files' values each time
+  // Each frame lasts this long (tests that measure gestures); none: the time since the last one.
+  std::optional<double> frameTime;
+  std::string command = "tesslar";  // the program as it was run (a path or a name on PATH), for the replay hint
+  int windowWidth = 0, windowHeight = 0;  // 0: portrait, fitted to the display
   // Called before each frame reads the window's events (tests push SDL events here).
   std::function<void(Engine&, GameWindow&, int64_t frame)> beforeFrame;
 };

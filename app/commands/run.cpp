@@ -2,6 +2,8 @@
 #include "app/commands/run.hpp"
 
 #include <CLI/CLI.hpp>
+#include <charconv>
+#include <cstdint>
 #include <iostream>
 #include <memory>
 
@@ -26,7 +28,16 @@ void addRunCommand(CLI::App& app) {
                   "Start from a copy of this store file's content, in memory; the file is not changed (a "
                   "recording's starting store).")
       ->excludes(prefsOpt);
-  cmd->add_option("--seed", run->seed, "Seed of the engine's random source (default: a fixed seed).");
+  // Checked as text: the number parser would clamp 2^64 and wrap -1 into a seed without a word.
+  cmd->add_option("--seed", run->seed, "Seed of the engine's random source (default: a fixed seed).")
+      ->check(CLI::Validator(
+          [](std::string& text) -> std::string {
+            uint64_t value = 0;
+            const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
+            if (r.ec == std::errc() && r.ptr == text.data() + text.size() && !text.empty()) return "";
+            return "must be a whole number from 0 to 18446744073709551615";
+          },
+          "0..18446744073709551615"));
   cmd->add_option("--clock", run->clock, "Fix the device clock at this local time, e.g. 2026-12-23T14:05:00.");
   cmd->add_option("--screen", run->screen, "Logical screen size WIDTHxHEIGHT (default: the project's, 1080x1920).");
   cmd->add_option("--dump", run->dumpFile, "Write the state dump (JSON) to this file, or - for standard output.");

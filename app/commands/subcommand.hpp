@@ -9,9 +9,18 @@
 
 namespace tesslar {
 
+// Whether everything written to standard output reached it; when not, says so in one line. A
+// full disk or a closed output must not end as a success with the output cut short.
+bool standardOutputWritten();
+
+// A standard descriptor left closed would be taken by the next file opened (a store, a dump), and
+// what is meant for the terminal written into it: each gets /dev/null opened read-only instead, so
+// that writing to it fails and is reported.
+void holdStandardDescriptors();
+
 // Ends parsing with the command's exit code: CLI11 reports a RuntimeError's code unchanged.
 [[noreturn]] inline void finishSubcommand(int code) {
-  std::cout.flush();
+  if (!standardOutputWritten() && code == kExitOk) code = kExitFailure;
   if (code == kExitOk) throw CLI::Success();
   throw CLI::RuntimeError(code);
 }

@@ -13,6 +13,7 @@
 #include "platform/io/headless.hpp"
 #include "platform/io/reflect.hpp"
 #include "platform/io/type_groups.hpp"
+#include "platform/core/text.hpp"
 
 namespace tesslar {
 
@@ -38,7 +39,8 @@ std::vector<std::string> prefabFiles(const Project& p) {
 int validateProject(const std::string& dir, std::ostream& out, std::ostream& err) {
   ensureAllTypesRegistered();
   HeadlessSession session;
-  bool ok = session.open(dir);
+  // A broken assets file does not hide the scenes' problems: they are checked against what loaded.
+  bool ok = session.openForChecks(dir);
   json::Diagnostics& diags = session.diagnostics();
   size_t scenes = 0, prefabs = 0;
   if (ok) {
@@ -62,10 +64,10 @@ int validateProject(const std::string& dir, std::ostream& out, std::ostream& err
   }
   err << diags.format();
   if (diags.hasErrors()) {
-    err << diags.errorCount() << (diags.errorCount() == 1 ? " problem" : " problems") << " in " << dir << "\n";
+    err << diags.errorCount() << (diags.errorCount() == 1 ? " problem" : " problems") << " in " << printable(dir) << "\n";
     return kExitLoad;
   }
-  out << dir << ": " << scenes << " scenes, " << prefabs << " prefabs and " << session.assets().all().size()
+  out << printable(dir) << ": " << scenes << " scenes, " << prefabs << " prefabs and " << session.assets().all().size()
       << " assets are valid\n";
   return kExitOk;
 }

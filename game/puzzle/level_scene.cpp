@@ -194,6 +194,10 @@ Reserves reservesFor(const LevelOptions& o) {
   r.top = o.progressBar ? 380.0f : o.levelNumber ? 300.0f : 60.0f;
   if (o.tutorial) r.top = 380.0f + kTutorialHeight + 10.0f;
   r.bottom = o.hint == StartHint::Hand ? 470.0f : o.hint == StartHint::Tap ? 400.0f : 60.0f;
+  // The level-end panel comes up in the same room (its banner at the top, its button or line at
+  // the bottom), so the finished board stays in view.
+  if (o.banner) r.top = std::max(r.top, kEndBannerRoom);
+  r.bottom = std::max(r.bottom, o.textLine ? kEndLineRoom : kEndButtonRoom);
   return r;
 }
 

@@ -32,6 +32,11 @@ std::string formatJson(const OrderedJson& value);
 
 // Canvas units the board's framing keeps clear above and below it for a level's texts and hints.
 inline constexpr float kTutorialHeight = 260;
+// The level-end panel's room: the banner hangs from the top, the button or the line stands on the
+// bottom (the canvas prefab's layout, with room for the banner's overshoot as it grows).
+inline constexpr float kEndBannerRoom = 300;
+inline constexpr float kEndButtonRoom = 300;
+inline constexpr float kEndLineRoom = 400;
 struct Reserves {
   float top = 0, bottom = 0;
 };

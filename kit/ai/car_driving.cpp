@@ -47,7 +47,7 @@ void G_Add_AiCar_Engine::OnEnable() {
   if (rigidbody) rigidbody->centerOfMass = centerOfMass;
   currentSpeed.setValue(0);
   if (!visualPath) {
-    engine().log().info("Car visual path not found");
+    engine().log().info(this, "Car visual path not found");
     return;
   }
   nodes.clear();
@@ -67,7 +67,7 @@ void G_Add_AiCar_Engine::OnTriggerSetVisualPath(Transform* path) {
 
 void G_Add_AiCar_Engine::ApplyDrivingCar() {
   float torque = maxMotorTorque.Value();
-  engine().log().info("maxMotorTorque: " + tesslar::formatFloat(torque));
+  engine().log().info(this, "maxMotorTorque: " + tesslar::formatFloat(torque));
   // The move flag gates the motor, and the motor rests at or above the top speed (none when 0 or less).
   float cap = maxSpeed.Value();
   float speed = rigidbody ? rigidbody->velocity.magnitude() : 0.0f;
@@ -178,7 +178,7 @@ void G_AddCarWheelController::FixedUpdate() {
 
 void G_AddCarWheelController::OnTriggerActivateMove(bool isActive) {
   isEnableMove = isActive;
-  engine().log().info(isActive ? "True" : "False");
+  engine().log().info(this, isActive ? "True" : "False");
 }
 
 }  // namespace Tesslar::Controllers

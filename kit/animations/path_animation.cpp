@@ -36,7 +36,7 @@ void G_OnAnimMovePath::collectPath() {
   const auto& children = path->transform().children();
   paths.reserve(children.size());
   for (tesslar::Transform* child : children) {
-    engine().log().info(child->gameObject().name());
+    engine().log().info(this, child->gameObject().name());
     paths.push_back(child->position());
   }
 }
@@ -48,7 +48,7 @@ void G_OnAnimMovePath::TriggerMove() {
   const auto ease = static_cast<int32_t>(selectAnimType);
   if (ease < static_cast<int32_t>(TweenEaseType::Linear) || ease > static_cast<int32_t>(TweenEaseType::Punch)) return;
   if (paths.size() < static_cast<size_t>(tesslar::CatmullRomPath::kMinPoints)) {
-    engine().log().info("Path needs at least four points on: " + gameObject().name());
+    engine().log().info(this, "Path needs at least four points on: " + gameObject().name());
     return;
   }
   Tesslar::Animations::perCallTweens(*this).movePath(

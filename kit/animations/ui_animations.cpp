@@ -71,7 +71,8 @@ void UI_AddAnimationRotate::OnTriggerPlayAnimation() {
 void UI_AddAnimationRotate::TriggerMove() {
   tesslar::RectTransform* rect = rectOf(target.get());
   if (!rect || !startsTween(selectAnimType)) return;
-  perCallTweens(*this).uiRotate(tesslar::uiRotationOf(*rect), targetRotation.Value(), animTransitionTime,
+  // About the screen's axis (world z) even under a parent tilted out of the screen plane.
+  perCallTweens(*this).uiRotate(tesslar::uiWorldRotationOf(*rect), targetRotation.Value(), animTransitionTime,
                                 passOptions(selectAnimType, loopCount, animDelayTime));
 }
 

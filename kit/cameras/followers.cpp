@@ -37,7 +37,7 @@ void G_AddCameraSmoothFollow::LateUpdate() {
 void G_AddCameraAccurateFollow::Start() {
   if (GameObject* player = engine().findWithTag("Player")) {
     target = &player->transform();
-    engine().log().info(player->name());
+    engine().log().info(this, player->name());
   }
 }
 
@@ -49,8 +49,8 @@ void G_AddCameraAccurateFollow::LateUpdate() {
   const Vector3 wanted = target->position() + offset;
   const Vector3 now = Vector3::moveTowards(self.position(), wanted, engine().time().dt() * distanceDamping);
   self.setPosition(now);
-  engine().log().info("newPosition" + vectorText(wanted));
-  engine().log().info("AA" + vectorText(now));
+  engine().log().info(this, "newPosition" + vectorText(wanted));
+  engine().log().info(this, "AA" + vectorText(now));
 }
 
 void G_AddCameraAccurateFollow::OnTriggerChangeTarget(GameObject* newTarget) {

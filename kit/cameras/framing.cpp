@@ -25,9 +25,8 @@ void G_AddCameraMultipleTargets::OnEnable() {
 
 void G_AddCameraMultipleTargets::LateUpdate() {
   // Destroyed targets drop out of the framing without leaving the list.
-  if (liveTargets() == 0) return;
-  if (!mainCamera) mainCamera = Camera::main(engine());
-  if (!mainCamera) return;
+  // The camera is looked for on enable only: one activated later is not taken over half set up.
+  if (liveTargets() == 0 || !mainCamera) return;
   TriggerMoveCamera();
   TriggerCameraZoom();
 }

@@ -74,7 +74,7 @@ void G_AddRigidbody::OnTriggerSetTargetIsKinematic(bool value) {
   Rigidbody* b = body();
   if (!b) return;
   b->isKinematic = value;
-  engine().log().info(std::string("OnTriggerSetTargetIsKinematic: ") + (value ? "True" : "False"));
+  engine().log().info(this, std::string("OnTriggerSetTargetIsKinematic: ") + (value ? "True" : "False"));
 }
 
 }  // namespace Tesslar::Physicses

@@ -30,7 +30,7 @@ std::vector<int32_t> layersOf(uint32_t mask) {
 // ---- 3D ---------------------------------------------------------------------------------------
 
 void G_AddCollider::Awake() {
-  if (!target) engine().log().error("Target not found on: " + gameObject().name());
+  if (!target) engine().log().error(this, "Target not found on: " + gameObject().name());
   selectedLayers = layersOf(selectLayers);
 }
 
@@ -57,7 +57,7 @@ void G_AddCollider::OnTriggerExit(Collider& other) { contact(ColliderList::OnTri
 // ---- 2D ---------------------------------------------------------------------------------------
 
 void G_AddCollider_2D::Awake() {
-  if (!target) engine().log().error("Target not found on: " + gameObject().name());
+  if (!target) engine().log().error(this, "Target not found on: " + gameObject().name());
   selectedLayers = layersOf(selectLayers);
 }
 

@@ -41,7 +41,7 @@ void collectBodies(Component& self, const std::vector<Ref<GameObject>>& targets,
     if (B* body = entry->getComponent<B>())
       out.emplace_back(body);
     else
-      self.engine().log().error("Rigidbody missing on: " + entry->name());
+      self.engine().log().error(&self, "Rigidbody missing on: " + entry->name());
   }
 }
 
@@ -63,7 +63,7 @@ void G_AddForceTarget::OnEnable() {
   if (Rigidbody* body = target->getComponent<Rigidbody>())
     rigidBody = body;
   else
-    engine().log().error("Rigidbody missing on: " + target->name());
+    engine().log().error(this, "Rigidbody missing on: " + target->name());
 }
 
 void G_AddForceTarget::OnTriggerAddingForce() {
@@ -99,7 +99,7 @@ void G_AddForceTarget_2D::OnEnable() {
   if (Rigidbody2D* body = target->getComponent<Rigidbody2D>())
     rigidBody = body;
   else
-    engine().log().error("Rigidbody missing on: " + target->name());
+    engine().log().error(this, "Rigidbody missing on: " + target->name());
 }
 
 void G_AddForceTarget_2D::OnTriggerAddingForce() {
@@ -127,7 +127,7 @@ void G_AddForceTarget_2D::OnTriggerSetVelocityToZero() {
 
 void G_AddForceTarget_2D::OnTriggerChangeForceDirection() {
   const int32_t n = engine().random().range(1, 4);
-  engine().log().info(gameObject().name() + ": " + formatInt(n));
+  engine().log().info(this, gameObject().name() + ": " + formatInt(n));
   selectForceDirection = n == 1 ? ForceDirectionType::Up : (n == 2 ? ForceDirectionType::Left : ForceDirectionType::Down);
 }
 
@@ -162,7 +162,7 @@ void G_AddForceCycle::Start() { collectBodies(*this, targetList, rigidBodyList);
 
 void G_AddForceCycle::OnTriggerAddingForce() {
   if (!isEnableAddingForce) return;
-  engine().log().info("AddingForce!");
+  engine().log().info(this, "AddingForce!");
   const int32_t mode = static_cast<int32_t>(selectForceMode);
   const int32_t direction = static_cast<int32_t>(selectForceDirection);
   if (mode < 1 || mode > 4 || direction < 1 || direction > 6) return;

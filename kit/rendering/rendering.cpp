@@ -57,7 +57,7 @@ void Class_DeviceVibration::Cancel(tesslar::Engine& engine) {
 // ---- log line
 
 void G_AddSetDebugLog::OnTriggerPrintLogMessage() {
-  engine().log().info(gameObject().name() + " (GameObject) : " + message.Value());
+  engine().log().info(this, gameObject().name() + " (GameObject) : " + message.Value());
 }
 
 // ---- frame-time label

@@ -165,8 +165,8 @@ void G_AddSetInitializeScenes::OnEnable() {
   if (!currentSceneIndex.isSet()) return;
   Tesslar::Levels::openStoredLevel(*this, currentSceneIndex, currentSceneIndexName.Value(), currentDisplayIndex,
                                    currentDisplayIndexName.Value(), &scene_ID);
-  engine().log().info("scene_ID: " + tesslar::formatInt(scene_ID));
-  engine().log().info("scene_ID: " + tesslar::formatInt(currentSceneIndex.Value()));
+  engine().log().info(this, "scene_ID: " + tesslar::formatInt(scene_ID));
+  engine().log().info(this, "scene_ID: " + tesslar::formatInt(currentSceneIndex.Value()));
   Tesslar::Levels::loadStoredLevelOf(*this, currentSceneIndex.Value());
 }
 

@@ -228,7 +228,7 @@ bool G_AddSetParallax_2D::ready() {
   if (target && mainCam && hasSprite_) return true;
   if (!reported_) {
     reported_ = true;
-    engine().log().info("Target not found on: " + gameObject().name());
+    engine().log().info(this, "Target not found on: " + gameObject().name());
   }
   return false;
 }

@@ -29,7 +29,7 @@ void G_AddConditionFloat::Awake() {
   for (int32_t n = 0; n <= 6; ++n)
     if (bits & (1u << n)) {
       selectedEnum.push_back(n);
-      engine().log().info("Selected: " + tesslar::formatInt(n));
+      engine().log().info(this, "Selected: " + tesslar::formatInt(n));
     }
 }
 

@@ -51,7 +51,7 @@ void G_AddDBDeleteValue::OnTriggerDeleteValue() {
 
 void G_AddGetRealTime::Start() {
   ReatTime = engine().clock().now().hour;
-  engine().log().info("ReatTime: " + tesslar::formatInt(ReatTime));
+  engine().log().info(this, "ReatTime: " + tesslar::formatInt(ReatTime));
 }
 
 namespace Tesslar::DB {

@@ -1,6 +1,7 @@
 #include "platform/audio/audio.hpp"
 
 #include "platform/core/records.hpp"
+#include "platform/io/diagnostics.hpp"
 #include "platform/io/file_util.hpp"
 #include "platform/io/project.hpp"
 #include "platform/io/reflect.hpp"
@@ -14,10 +15,10 @@ std::shared_ptr<const ClipSamples> AudioClip::samples(Engine& engine) const {
   bool ok = false;
   if (!file.empty()) {
     Project* project = engine.service<Project>();
-    auto path = project ? project->resolve(file, &why) : std::nullopt;
     if (!project) why = "no project to find it in";
+    // Opened beneath the project like its scene files, never by a path checked earlier.
     std::string bytes;
-    ok = path && readFileCapped(*path, size_t{64} << 20, bytes, why) && decodeWav(bytes, *out, why);
+    ok = project && readBeneath(project->root, file, size_t{64} << 20, bytes, why) && decodeWav(bytes, *out, why);
   } else if (synth != Synth::None) {
     *out = synthesize(synth);
     ok = true;
@@ -28,6 +29,9 @@ std::shared_ptr<const ClipSamples> AudioClip::samples(Engine& engine) const {
     failed_ = true;
     engine.log().error("audio clip " + name() + ": cannot play " + (file.empty() ? std::string("it") : file) +
                        ": " + why);
+    // A sound the project names that cannot be read is a load error of the run, not only a line.
+    if (auto* diags = engine.service<json::Diagnostics>(); diags && !file.empty())
+      diags->error(file, {}, "", "audio clip " + name() + ": cannot play it: " + why);
     return nullptr;
   }
   cache_ = std::move(out);

@@ -15,7 +15,7 @@ namespace {
 
 // The sound backends below SDL (ALSA, PulseAudio, JACK) write their complaints straight to the
 // process's standard error; while the device opens they are caught here, so that a machine without
-// sound says so in one log line.
+// sound says so in one short log line.
 class StderrCatcher {
  public:
   StderrCatcher() {
@@ -72,7 +72,9 @@ class DeviceOutput final : public AudioOutput {
     StderrCatcher catcher;
     bool ok = openDevice(why);
     std::string said = catcher.release();
-    if (!ok && !said.empty()) why += "; the sound library said: " + said;
+    // The backends' own lines run to hundreds of characters of configuration paths: SDL's reason
+    // is enough, and theirs is used only when SDL gives none.
+    if (!ok && why.empty()) why = said.substr(0, said.find("; "));
     return ok;
   }
 

@@ -1,6 +1,11 @@
 #include "platform/core/engine.hpp"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 
 #include "platform/core/text.hpp"
@@ -560,6 +565,15 @@ bool Engine::performLoad(int buildIndex, LoadSceneMode mode) {
   sceneLoads_.push_back({time_.frameCount, buildIndex, mode});
   bool ok = builder_ ? builder_(*this, buildIndex, *s) : true;
   for (size_t si = 0; si < systems_.size(); ++si) systems_[si]->sceneLoaded(*s);
+#if defined(__GLIBC__)
+  // The old scene and the file's tree are freed by now: hand their pages back, or the process
+  // keeps the size of its largest load for the rest of the run. Only when much is free: the next
+  // load pays for the pages again.
+  if (mode == LoadSceneMode::Single) {
+    const struct mallinfo2 heap = mallinfo2();
+    if (heap.fordblks > (size_t{32} << 20) && heap.fordblks > heap.uordblks / 8) malloc_trim(0);
+  }
+#endif
   return ok;
 }
 
@@ -591,7 +605,11 @@ void Engine::step(double dt) {
   if (!(dt >= 0)) dt = 0;
   inFrame_ = true;
   ++time_.frameCount;
-  log_.setFrame(time_.frameCount);
+  // A fixed step longer than the frame comes only every few frames; a line written at each step
+  // is still a repeat across the frames between.
+  const double scaled = dt * time_.timeScale;
+  const double perStep = scaled > 0 ? std::ceil(time_.fixedDeltaTime / scaled - 1e-9) : 1;
+  log_.setFrame(time_.frameCount, static_cast<int64_t>(std::clamp(perStep, 1.0, 120.0)));
   time_.unscaledDeltaTime = dt;
   time_.deltaTime = dt * time_.timeScale;
   time_.unscaledTime += dt;

@@ -111,13 +111,12 @@ void EventList::invokeSlow() const {
     invokeCalls(prepared);
     return;
   }
-  // A store that cannot start the transaction (locked past its timeout) has reported it; the
-  // calls still run, each on its own.
-  bool ran = false;
+  // A store that cannot start the transaction (locked past its timeout) has reported it, in one
+  // line that says its calls were skipped: run outside it, their reads and writes could overwrite
+  // what another writer commits meanwhile.
   inStoreTransaction = true;
   try {
     owner->prefs().transaction([&] {
-      ran = true;
       invokeCalls(prepared && preparedAt_ == ObjectTable::releases());
       return true;
     });
@@ -126,7 +125,6 @@ void EventList::invokeSlow() const {
     throw;
   }
   inStoreTransaction = false;
-  if (!ran) invokeCalls(prepared && preparedAt_ == ObjectTable::releases());
 }
 
 void EventList::invokeCalls(bool prepared) const {

@@ -140,6 +140,8 @@ enum CallbackBits : uint32_t {
   kHearsTriggerStay2D = 1u << 13,
   kHearsTriggerExit2D = 1u << 14,
 };
+inline constexpr uint32_t kHearsContacts3D = kHearsCollisionEnter | kHearsCollisionStay | kHearsCollisionExit |
+                                             kHearsTriggerEnter | kHearsTriggerStay | kHearsTriggerExit;
 
 class Component : public Object {
  public:
@@ -147,7 +149,7 @@ class Component : public Object {
   // A copy takes the designer's state (fields, enabled flag), never the engine's bookkeeping.
   Component(const Component& o) : Object(o), enabled_(o.enabled_) {}
   Component& operator=(const Component&) = delete;
-  ~Component() override = default;
+  ~Component() override { setCallbackBits(0); }
 
   GameObject& gameObject() const { return *owner_; }
   Transform& transform() const;
@@ -162,6 +164,9 @@ class Component : public Object {
   bool awoken() const { return awoken_; }
   bool markedForDestroy() const { return markedForDestroy_; }
   uint32_t callbackBits() const { return callbacks_; }
+  // How many components exist whose type hears 3D contacts. With none, no contact can reach
+  // anyone: a world need not gather what a contact would report.
+  static uint64_t contactListeners() { return contactListeners_; }
 
   // Named delayed calls on this component, in scaled time. The name is what isInvoking and
   // cancelInvoke look for; the method is one of this component's own.
@@ -225,6 +230,12 @@ class Component : public Object {
   bool startQueued_ = false;
   bool markedForDestroy_ = false;
   uint32_t callbacks_ = 0;
+  static inline uint64_t contactListeners_ = 0;
+  void setCallbackBits(uint32_t bits) {
+    contactListeners_ += (bits & kHearsContacts3D) != 0;
+    contactListeners_ -= (callbacks_ & kHearsContacts3D) != 0;
+    callbacks_ = bits;
+  }
   std::unique_ptr<Component> (*cloneFn_)(const Component&) = nullptr;
   int32_t listSlot_[3] = {-1, -1, -1};  // update, late update, fixed update
   // Pending delayed calls by name: count and a cancel epoch that invalidates queued entries.
@@ -348,12 +359,12 @@ std::unique_ptr<T> makeComponent() {
   static_assert(std::is_base_of_v<Component, T>);
   auto c = std::make_unique<T>();
   Component* base = c.get();
-  base->callbacks_ = callbackBitsOf<T>();
+  base->setCallbackBits(callbackBitsOf<T>());
   if constexpr (std::is_copy_constructible_v<T>) {
     base->cloneFn_ = [](const Component& src) -> std::unique_ptr<Component> {
       auto copy = std::make_unique<T>(static_cast<const T&>(src));
       Component* b = copy.get();
-      b->callbacks_ = src.callbacks_;
+      b->setCallbackBits(src.callbacks_);
       b->cloneFn_ = src.cloneFn_;
       return copy;
     };

@@ -1,5 +1,6 @@
 #pragma once
 // The preference store: small typed values that survive restarts (level reached, chosen theme, ...).
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -73,12 +74,24 @@ class PreferenceStore {
 // Empty, lives as long as the object; writes never fail.
 std::unique_ptr<PreferenceStore> makeMemoryStore();
 
+// Long enough for another instance to finish a write (and its fsync) on a slow phone.
+inline constexpr std::chrono::milliseconds kStoreBusyTimeout{5000};
+
 // Opens the store file, creating it and its folders when missing. Throws StoreError when the file
-// cannot be opened or written, or is not a store; such a file is left as it is.
-std::unique_ptr<PreferenceStore> openSqliteStore(const std::filesystem::path& file);
+// cannot be opened or written, is not a store, or is known by more than one name (a link to it, or
+// a hard link); such a file is left as it is. A transaction that cannot begin within busyTimeout
+// (another process holds the store) fails without running its body.
+std::unique_ptr<PreferenceStore> openSqliteStore(const std::filesystem::path& file,
+                                                 std::chrono::milliseconds busyTimeout = kStoreBusyTimeout);
+
+// The entries of a store file, read without writing to it or beside it (no journal change, no
+// -wal or -shm made), so a read-only file serves. Throws StoreError as openSqliteStore does, and
+// when the file's write-ahead log holds changes not yet in the file (another program has it open).
+std::vector<PrefEntry> readStoreFile(const std::filesystem::path& file);
 
 // Every entry of `from` written into `to`, each with its own kind.
 void copyEntries(const PreferenceStore& from, PreferenceStore& to);
+void putEntries(const std::vector<PrefEntry>& entries, PreferenceStore& to);
 
 // $XDG_DATA_HOME/tesslar/prefs.sqlite, else ~/.local/share/tesslar/prefs.sqlite.
 std::filesystem::path defaultStorePath();

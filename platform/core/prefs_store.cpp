@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/core/prefs.hpp"
+#include "platform/core/text.hpp"
 
 namespace tesslar {
 
@@ -14,10 +15,12 @@ void PreferenceStore::setErrorHandler(std::function<void(const std::string&)> ha
 }
 
 void PreferenceStore::reportError(const std::string& message) const {
+  // Keys and paths are outside text, and SQLite's details can span lines.
+  const std::string line = printable(message);
   if (errorHandler_) {
-    errorHandler_(message);
+    errorHandler_(line);
   } else {
-    std::fprintf(stderr, "%s\n", message.c_str());
+    std::fprintf(stderr, "%s\n", line.c_str());
   }
 }
 
@@ -37,8 +40,10 @@ std::filesystem::path homeFolder() {
 
 }  // namespace
 
-void copyEntries(const PreferenceStore& from, PreferenceStore& to) {
-  for (const PrefEntry& e : from.entries()) {
+void copyEntries(const PreferenceStore& from, PreferenceStore& to) { putEntries(from.entries(), to); }
+
+void putEntries(const std::vector<PrefEntry>& entries, PreferenceStore& to) {
+  for (const PrefEntry& e : entries) {
     switch (e.kind) {
       case PrefKind::Int: to.setInt(e.key, e.intValue); break;
       case PrefKind::Float: to.setFloat(e.key, e.floatValue); break;

@@ -17,6 +17,11 @@ bool parseInt(std::string_view text, int32_t& out);
 // Text that is valid UTF-8 as it stands; every byte outside a valid sequence becomes "\xNN", so
 // arbitrary stored bytes can be shown and dumped.
 std::string escapeInvalidUtf8(std::string_view text);
+// Outside text (a name, key, path or value from a file, the command line or the store) as it is
+// safe to print on one terminal line: as escapeInvalidUtf8, and every character a terminal would
+// act on instead of showing (controls, escape sequences, line separators, reordering marks) as
+// "\n", "\t", "\r", "\xNN" or "\uNNNN". Every message that prints such text passes it through here.
+std::string printable(std::string_view text);
 bool parseFloat(std::string_view text, float& out);
 
 // Text padded with spaces to `width` characters, for columns: on the left (right-aligned) or the right.

@@ -95,7 +95,7 @@ RgbaImage halfSize(const RgbaImage& image) {
 
 bool loadImage(const std::filesystem::path& file, RgbaImage& out, std::string& why) {
   std::string bytes;
-  if (!readFileCapped(file, size_t{64} << 20, bytes, why)) return false;
+  if (!readFileCapped(file, kMaxImageBytes, bytes, why)) return false;
   return decodeImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), out, why);
 }
 

@@ -32,6 +32,9 @@ struct RgbaImage {
 // bilinear sample at its centre, as a GPU's mipmap generation filters.
 RgbaImage halfSize(const RgbaImage& image);
 
+// The largest image file read.
+inline constexpr size_t kMaxImageBytes = size_t{64} << 20;
+
 // PNG, JPEG, BMP, TGA …; false with the reason in `why`.
 bool loadImage(const std::filesystem::path& file, RgbaImage& out, std::string& why);
 bool decodeImage(const uint8_t* data, size_t size, RgbaImage& out, std::string& why);

@@ -5,6 +5,7 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <dlfcn.h>
+#include <link.h>
 
 #include <cstdio>
 #include <cstring>
@@ -22,8 +23,7 @@ namespace {
   X(PFNEGLTERMINATEPROC, Terminate) X(PFNEGLBINDAPIPROC, BindAPI) X(PFNEGLCHOOSECONFIGPROC, ChooseConfig) \
   X(PFNEGLCREATECONTEXTPROC, CreateContext) X(PFNEGLDESTROYCONTEXTPROC, DestroyContext)              \
   X(PFNEGLCREATEPBUFFERSURFACEPROC, CreatePbufferSurface) X(PFNEGLDESTROYSURFACEPROC, DestroySurface) \
-  X(PFNEGLMAKECURRENTPROC, MakeCurrent) X(PFNEGLGETERRORPROC, GetError)                              \
-  X(PFNEGLRELEASETHREADPROC, ReleaseThread)
+  X(PFNEGLMAKECURRENTPROC, MakeCurrent) X(PFNEGLGETERRORPROC, GetError)
 
 struct Egl {
 #define TESSLAR_EGL_MEMBER(type, name) type name = nullptr;
@@ -69,6 +69,55 @@ bool hasExtension(const char* list, std::string_view name) {
   return false;
 }
 
+// The display is opened once and kept until the process ends.
+struct EglDisplay {
+  const Egl* api = nullptr;
+  EGLDisplay display = EGL_NO_DISPLAY;
+  bool surfaceless = false;
+  std::string why;
+};
+
+std::string eglFailure(const Egl& e, const char* what) {
+  char code[16];
+  std::snprintf(code, sizeof code, "0x%04X", static_cast<unsigned>(e.GetError()));
+  return std::string("EGL cannot ") + what + " (error " + code + ")";
+}
+
+// Mesa's surfaceless platform needs no display server; without it, the default display.
+EglDisplay openDisplay() {
+  {
+    EglDisplay out;
+    out.api = egl(out.why);
+    if (!out.api) return out;
+    const Egl& e = *out.api;
+    const char* client = e.QueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+    EGLDisplay dpy = EGL_NO_DISPLAY;
+    if (e.GetPlatformDisplayEXT && hasExtension(client, "EGL_MESA_platform_surfaceless"))
+      dpy = e.GetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    if (dpy == EGL_NO_DISPLAY) dpy = e.GetDisplay(EGL_DEFAULT_DISPLAY);
+    EGLint major = 0, minor = 0;
+    if (dpy == EGL_NO_DISPLAY || !e.Initialize(dpy, &major, &minor)) {
+      out.why = eglFailure(e, "open a display");
+      return out;
+    }
+    out.display = dpy;
+    out.surfaceless = hasExtension(e.QueryString(dpy, EGL_EXTENSIONS), "EGL_KHR_surfaceless_context");
+    return out;
+  }
+}
+
+// Keeps Mesa's driver mapped once the display is terminated, so that what it leaves for the
+// process end can still be named (and told apart from ours) by the leak checker.
+void pinDriver() {
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void*) {
+        if (info->dlpi_name && std::string_view(info->dlpi_name).ends_with("_dri.so"))
+          dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        return 0;
+      },
+      nullptr);
+}
+
 struct EglState {
   const Egl* api = nullptr;
   EGLDisplay display = EGL_NO_DISPLAY;
@@ -77,19 +126,42 @@ struct EglState {
   bool failed = false;
   std::string why;
   ~EglState() {
-    if (!api) return;
-    if (display != EGL_NO_DISPLAY) api->MakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    if (!api || display == EGL_NO_DISPLAY) return;
+    api->MakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     if (surface != EGL_NO_SURFACE) api->DestroySurface(display, surface);
     if (context != EGL_NO_CONTEXT) api->DestroyContext(display, context);
-    if (display != EGL_NO_DISPLAY) api->Terminate(display);
-    api->ReleaseThread();
   }
 };
 
-std::unique_ptr<EglState>& state() {
-  static std::unique_ptr<EglState> s;
+// The display and the current context, ended in that order at the process end: terminating the
+// display stops the driver's threads, which must not outlive the exit checks.
+struct Session {
+  bool opened = false;
+  EglDisplay display;
+  std::unique_ptr<EglState> context;
+  ~Session() {
+    context.reset();
+    if (display.display == EGL_NO_DISPLAY) return;
+    pinDriver();
+    display.api->Terminate(display.display);
+  }
+};
+
+Session& session() {
+  static Session s;
   return s;
 }
+
+const EglDisplay& display() {
+  Session& s = session();
+  if (!s.opened) {
+    s.display = openDisplay();
+    s.opened = true;
+  }
+  return s.display;
+}
+
+std::unique_ptr<EglState>& state() { return session().context; }
 
 GlApi& chosenApi() {
   static GlApi api = GlApi::Desktop33;
@@ -100,31 +172,15 @@ const Egl* resolver = nullptr;
 
 gl::Proc resolve(const char* name) { return reinterpret_cast<gl::Proc>(resolver->GetProcAddress(name)); }
 
-std::string eglFailure(const Egl& e, const char* what) {
-  char code[16];
-  std::snprintf(code, sizeof code, "0x%04X", static_cast<unsigned>(e.GetError()));
-  return std::string("EGL cannot ") + what + " (error " + code + ")";
-}
-
-// Mesa's surfaceless platform needs no display server; without it, the default display.
 bool create(EglState& s, GlApi api) {
-  std::string why;
-  s.api = egl(why);
-  if (!s.api) {
-    s.why = why;
+  const EglDisplay& d = display();
+  if (d.display == EGL_NO_DISPLAY) {
+    s.why = d.why;
     return false;
   }
+  s.api = d.api;
+  s.display = d.display;
   const Egl& e = *s.api;
-  const char* client = e.QueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
-  if (e.GetPlatformDisplayEXT && hasExtension(client, "EGL_MESA_platform_surfaceless"))
-    s.display = e.GetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-  if (s.display == EGL_NO_DISPLAY) s.display = e.GetDisplay(EGL_DEFAULT_DISPLAY);
-  EGLint major = 0, minor = 0;
-  if (s.display == EGL_NO_DISPLAY || !e.Initialize(s.display, &major, &minor)) {
-    s.display = EGL_NO_DISPLAY;
-    s.why = eglFailure(e, "open a display");
-    return false;
-  }
   const bool es = api == GlApi::Es30;
   if (!e.BindAPI(es ? EGL_OPENGL_ES_API : EGL_OPENGL_API)) {
     s.why = eglFailure(e, es ? "offer OpenGL ES" : "offer desktop OpenGL");
@@ -147,7 +203,7 @@ bool create(EglState& s, GlApi api) {
     s.why = eglFailure(e, es ? "create an OpenGL ES 3.0 context" : "create an OpenGL 3.3 core context");
     return false;
   }
-  if (!hasExtension(e.QueryString(s.display, EGL_EXTENSIONS), "EGL_KHR_surfaceless_context")) {
+  if (!d.surfaceless) {
     const EGLint pbuffer[] = {EGL_WIDTH, 1, EGL_HEIGHT, 1, EGL_NONE};
     s.surface = e.CreatePbufferSurface(s.display, config, pbuffer);
     if (s.surface == EGL_NO_SURFACE) {
@@ -173,6 +229,11 @@ extern "C" const char* __lsan_default_suppressions() {
          "leak:libdbus-1.so\n"
          "leak:libfontconfig.so\n";
 }
+
+// Mesa's driver is opened at run time and keeps data in dynamic TLS, whose tracking by this
+// toolchain's sanitizer runtime is unreliable (the leak checker sometimes crashes reading it at the
+// process end). Our own thread-local data is static TLS, still scanned.
+extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
 
 void OffscreenContext::useApi(GlApi api) { chosenApi() = api; }
 

@@ -12,6 +12,8 @@
 #include "platform/draw/image.hpp"
 #include "platform/draw/shaders.hpp"
 #include "platform/draw/text_layout.hpp"
+#include "platform/io/diagnostics.hpp"
+#include "platform/io/file_util.hpp"
 #include "platform/io/project.hpp"
 #include "platform/render/gui.hpp"
 #include "platform/render/render_components.hpp"
@@ -32,6 +34,9 @@ namespace {
 // A world-space text line is this many units per pixel of font size.
 constexpr float kTextMeshUnitsPerPixel = 0.1f;
 constexpr float kTextMeshDefaultSize = 13;
+// Every text's rim: about a sixteenth of its line height outside the glyphs, opaque.
+constexpr float kTextRim = 0.26f;
+constexpr float kTextRimOpacity = 1.0f;
 // The built-in sun: a directional light turned 50° down and 30° to the left.
 const Vector3 kTowardLight = -(Quaternion::euler(50, -30, 0) * Vector3::forward());
 constexpr float kAmbient = 0.45f;
@@ -240,20 +245,24 @@ struct FrameRenderer::Impl {
     if (file.empty()) return none;
     Project* project = engine ? engine->service<Project>() : nullptr;
     std::string why;
-    std::optional<std::filesystem::path> path;
-    if (project)
-      path = project->resolve(file, &why);
-    else
-      why = "no project to find it in";
-    std::string key = (repeat ? "repeat:" : "clamp:") + (path ? path->string() : file);
+    if (!project) why = "no project to find it in";
+    // By project as well: the same name in another project is another image.
+    std::string key = (repeat ? "repeat:" : "clamp:") + (project ? project->root.string() : std::string()) + "\n" + file;
     auto it = textures.find(key);
     if (it != textures.end()) return it->second;
     GpuTexture t{white, 1, 1};
     RgbaImage img;
-    if (path && loadImage(*path, img, why)) {
+    // Opened beneath the project like its scene files: a folder swapped for a link meanwhile
+    // cannot lead out of it.
+    std::string bytes;
+    if (project && readBeneath(project->root, file, kMaxImageBytes, bytes, why) &&
+        decodeImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), img, why)) {
       t = {makeTexture(img, true, repeat), img.width, img.height};
     } else {
       report(owner + ": cannot draw the image " + file + ": " + why);
+      // An image the project names that cannot be drawn is a load error of the run, not only a line.
+      if (auto* diags = engine ? engine->service<json::Diagnostics>() : nullptr)
+        diags->error(file, {}, "", owner + ": cannot draw the image: " + why);
     }
     return textures.emplace(key, t).first->second;
   }
@@ -288,6 +297,7 @@ struct FrameRenderer::Impl {
     gl::ActiveTexture(GL_TEXTURE0);
     gl::BindTexture(GL_TEXTURE_2D, texture);
     if (p.tex >= 0) gl::Uniform1i(p.tex, 0);
+    if (p.outline >= 0) gl::Uniform2f(p.outline, kTextRim, kTextRimOpacity);
     gl::BindVertexArray(flatVao);
     gl::BindBuffer(GL_ARRAY_BUFFER, flatVbo);
     gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count * sizeof(Vertex)), v, GL_STREAM_DRAW);
@@ -547,7 +557,7 @@ struct FrameRenderer::Impl {
     const Transform& t = g.transform();
     screenQuads(ShaderKind::Text, fontAtlas);
     textQuads(batch, layout, t.transformPoint({r.min.x, r.max().y, 0}), t.transformVector({1, 0, 0}),
-              t.transformVector({0, -1, 0}), alpha * g.color.a);
+              t.transformVector({0, -1, 0}), alpha);  // the colour's own alpha is in it already
   }
 
   void drawUiTree(Transform& t) {
@@ -633,7 +643,9 @@ const FrameStats& FrameRenderer::stats() const {
   return impl_->stats;
 }
 
-void FrameRenderer::drawFrame(Engine& engine, int width, int height) {
+void FrameRenderer::drawFrame(Engine& engine, int width, int height) { drawFrame(engine, {0, 0, width, height}); }
+
+void FrameRenderer::drawFrame(Engine& engine, PixelRect area) {
   Impl& s = *impl_;
   s.engine = &engine;
   s.stats = {};
@@ -641,12 +653,15 @@ void FrameRenderer::drawFrame(Engine& engine, int width, int height) {
   if (!s.fonts) s.report(s.fontProblem);  // once, as every problem
 
   const Vector2 screen = engine.screenSize();
-  const PixelRect vp = letterbox(screen, width, height);
-  gl::Disable(GL_SCISSOR_TEST);
-  gl::Viewport(0, 0, width, height);
+  PixelRect vp = letterbox(screen, area.width, area.height);
+  vp.x += area.x;
+  vp.y += area.y;
   gl::ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   gl::DepthMask(GL_TRUE);
-  if (vp.x != 0 || vp.y != 0 || vp.width != width || vp.height != height) {  // black bars beside the screen
+  if (vp.x != area.x || vp.y != area.y || vp.width != area.width || vp.height != area.height) {
+    // black bars beside the screen, within the area
+    gl::Enable(GL_SCISSOR_TEST);
+    gl::Scissor(area.x, area.y, area.width, area.height);
     gl::ClearColor(0, 0, 0, 1);
     gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   }

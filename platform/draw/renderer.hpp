@@ -38,8 +38,10 @@ class FrameRenderer {
   FrameRenderer(const FrameRenderer&) = delete;
   FrameRenderer& operator=(const FrameRenderer&) = delete;
 
-  // Draws into the bound framebuffer of `width` × `height` pixels.
+  // Draws into the bound framebuffer of `width` × `height` pixels; with `area`, letterboxed into
+  // that part of it only (pixels from the bottom left), leaving the rest as it was.
   void drawFrame(Engine& engine, int width, int height);
+  void drawFrame(Engine& engine, PixelRect area);
   const FrameStats& stats() const;
 
   struct Impl;

@@ -87,13 +87,24 @@ const char* const kFlatFragment = R"(
 in vec2 vUv;
 in vec4 vColor;
 uniform sampler2D uTex;
+#ifdef TEXT
+uniform vec2 uOutline;  // the rim's reach outside the glyph, in distance units, and its opacity
+#endif
 out vec4 fragColor;
 void main() {
 #ifdef TEXT
   // The atlas holds distances: 0.5 on the outline, a pixel's width of softening.
   float d = texture(uTex, vUv).r;
   float w = max(fwidth(d) * 0.7, 1.0 / 255.0);
-  fragColor = vec4(vColor.rgb, vColor.a * smoothstep(0.5 - w, 0.5 + w, d));
+  float fill = smoothstep(0.5 - w, 0.5 + w, d);
+  // A rim round the glyph in the text's own hue, much darker (lighter for dark text), so the
+  // text reads on whatever stands behind it.
+  float rimEdge = 0.5 - uOutline.x;
+  float rim = smoothstep(rimEdge - 1.5 * w, rimEdge + w, d) * uOutline.y;
+  float light = dot(vColor.rgb, vec3(0.299, 0.587, 0.114));
+  vec3 rimColor = light > 0.5 ? vColor.rgb * 0.08 : mix(vColor.rgb, vec3(1.0), 0.85);
+  float a = max(fill, rim);
+  fragColor = vec4(mix(rimColor, vColor.rgb, fill / max(a, 1e-4)), vColor.a * a);
 #else
   fragColor = texture(uTex, vUv) * vColor;
 #endif
@@ -177,6 +188,7 @@ bool buildShader(ShaderKind kind, ShaderProgram& out, std::string& why) {
   out.depthColor = gl::GetUniformLocation(p, "uDepthColor");
   out.patternColor = gl::GetUniformLocation(p, "uPatternColor");
   out.localY = gl::GetUniformLocation(p, "uLocalY");
+  out.outline = gl::GetUniformLocation(p, "uOutline");
   return true;
 }
 

@@ -13,7 +13,7 @@ const char* shaderName(ShaderKind kind);
 struct ShaderProgram {
   GLuint program = 0;
   GLint mvp = -1, model = -1, normalMatrix = -1, color = -1, tex = -1, lightDir = -1, ambient = -1,
-        depthColor = -1, patternColor = -1, localY = -1;
+        depthColor = -1, patternColor = -1, localY = -1, outline = -1;
 };
 
 // Compiles and links one of the shaders; false with the compiler's message in `why`.

@@ -35,7 +35,9 @@ std::string formatDiagnostic(const Diagnostic& d) {
   }
   if (d.severity == Severity::Warning) out += "warning: ";
   out += d.message;
-  return out;
+  // Every part may hold text from the files (a key in the pointer, a name in the message, the
+  // path itself): none of it may end the line or speak to the terminal.
+  return printable(out);
 }
 
 // --- Diagnostics ---

@@ -7,12 +7,17 @@
 #include <fcntl.h>
 #include <fstream>
 #include <sys/stat.h>
-#include <unistd.h>
+#include <sys/random.h>
 #include <sys/syscall.h>
+#include <unistd.h>
 #if __has_include(<linux/openat2.h>) && defined(SYS_openat2)
 #include <linux/openat2.h>
 #define TESSLAR_HAVE_OPENAT2 1
 #endif
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "platform/io/json_doc.hpp"
@@ -235,66 +240,179 @@ bool writeAll(int fd, std::string_view bytes) {
   return true;
 }
 
-std::string cause(int err) { return std::strerror(err); }
+std::string cause(int err) { return lowerFirst(std::strerror(err)); }
 
-}  // namespace
+// How long a FIFO target waits for its reader: a reader about to open it gets the time, a
+// missing one does not hang the command.
+constexpr auto kReaderWait = std::chrono::milliseconds(1000);
 
-bool writeFileSafely(const fs::path& file, std::string_view bytes, std::string& why) {
-  const std::string name = file.string();
-  struct stat st {};
-  bool exists = ::lstat(name.c_str(), &st) == 0;
-  if (!exists && errno != ENOENT) {
-    why = "cannot write " + name + ": " + cause(errno);
-    return false;
+// A device, FIFO or socket is a destination, not a file to replace: written in place.
+bool writeInPlace(const std::string& name, const struct stat& st, std::string_view bytes, std::string& why) {
+  const std::string shown = printable(name);
+  const auto deadline = std::chrono::steady_clock::now() + kReaderWait;
+  int fd = -1;
+  for (;;) {
+    fd = ::open(name.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd >= 0 || errno != ENXIO || !S_ISFIFO(st.st_mode) || std::chrono::steady_clock::now() >= deadline) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  if (exists && S_ISLNK(st.st_mode)) {
-    why = "cannot write " + name + ": it is a symbolic link, which is not followed; nothing was written";
-    return false;
-  }
-  if (exists && S_ISDIR(st.st_mode)) {
-    why = "cannot write " + name + ": it is a folder";
-    return false;
-  }
-  if (exists && !S_ISREG(st.st_mode)) {
-    // A device, FIFO or socket is a destination, not a file to replace.
-    int fd = ::open(name.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-      why = "cannot write " + name + ": " + cause(errno);
-      return false;
-    }
-    bool ok = writeAll(fd, bytes);
-    int err = errno;
-    ::close(fd);
-    if (!ok) why = "cannot write " + name + ": " + cause(err);
-    return ok;
-  }
-  const std::string tmp = name + ".tmp";
-  mode_t mode = exists ? (st.st_mode & 07777) : 0644;
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
   if (fd < 0) {
     int err = errno;
-    if (err == EEXIST)
-      why = "cannot write " + name + ": its temporary file " + tmp +
-            " already exists (left by another run, or a link); nothing was written";
-    else
-      why = "cannot write " + name + ": " + cause(err);
+    why = "cannot write " + shown + ": " +
+          (err == ENXIO && S_ISFIFO(st.st_mode) ? "it is a FIFO that nobody reads; nothing was written" : cause(err));
     return false;
   }
-  bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
+  // Opened: from here a reader that is there is waited for.
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  bool ok = writeAll(fd, bytes);
   int err = errno;
   if (::close(fd) != 0 && ok) {
     ok = false;
     err = errno;
   }
-  if (ok && ::rename(tmp.c_str(), name.c_str()) != 0) {
-    ok = false;
-    err = errno;
-  }
-  if (!ok) {
-    ::unlink(tmp.c_str());
-    why = "cannot write " + name + ": " + cause(err);
-  }
+  if (!ok) why = "cannot write " + shown + ": " + cause(err);
   return ok;
+}
+
+// "NAME.tmp.XXXXXX" with six random letters, the name cut so that the whole fits in one file name.
+std::string temporaryName(const std::string& base) {
+  static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  unsigned char random[6] = {};
+  if (::getrandom(random, sizeof random, 0) != sizeof random) {
+    static std::atomic<unsigned> counter{0};
+    const auto seed = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                      (static_cast<uint64_t>(::getpid()) << 32) ^ counter++;
+    for (size_t i = 0; i < sizeof random; ++i) random[i] = static_cast<unsigned char>(seed >> (8 * i));
+  }
+  constexpr size_t kSuffix = 11;  // ".tmp.XXXXXX"
+  std::string head = base.substr(0, std::min(base.size(), size_t{NAME_MAX} - kSuffix));
+  // Not half a character before the suffix.
+  if (head.size() < base.size())
+    while (!head.empty() && (static_cast<unsigned char>(base[head.size()]) & 0xC0) == 0x80) head.pop_back();
+  std::string name = head + ".tmp.";
+  for (unsigned char r : random) name += kLetters[r % (sizeof kLetters - 1)];
+  return name;
+}
+
+// The new content as a file in `dir` under a fresh temporary name (set in `tmp`): written and
+// synced before it has a name where the file system can make it nameless (O_TMPFILE), so a crash
+// leaves nothing behind; else created under the fresh name, never through a link. -1 with errno.
+int writeTemporary(int dir, const std::string& base, std::string_view bytes, mode_t mode, bool exactMode,
+                   std::string& tmp) {
+  auto finish = [&](int fd) {
+    if ((exactMode && ::fchmod(fd, mode) != 0) || !writeAll(fd, bytes) || ::fsync(fd) != 0) {
+      int err = errno;
+      ::close(fd);
+      errno = err;
+      return false;
+    }
+    return true;
+  };
+#ifdef O_TMPFILE
+  int anon = ::openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+  if (anon >= 0) {
+    if (!finish(anon)) return -1;
+    const std::string self = "/proc/self/fd/" + std::to_string(anon);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      tmp = temporaryName(base);
+      if (::linkat(AT_FDCWD, self.c_str(), dir, tmp.c_str(), AT_SYMLINK_FOLLOW) == 0) return anon;
+      if (errno != EEXIST) break;
+    }
+    // No /proc to name it through: write it again under a name.
+    ::close(anon);
+  }
+#endif
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    tmp = temporaryName(base);
+    int fd = ::openat(dir, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) return -1;
+    if (!finish(fd)) {
+      int err = errno;
+      ::unlinkat(dir, tmp.c_str(), 0);
+      errno = err;
+      return -1;
+    }
+    return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+}  // namespace
+
+namespace {
+
+// What is at `file` as a write target: refused (false, with the reason) or what to do with it.
+enum class Target { Refused, Replace, InPlace };
+
+Target examineTarget(const fs::path& file, struct stat& st, bool& exists, std::string& why) {
+  const std::string name = file.string();
+  auto refuse = [&](const std::string& what) {
+    why = "cannot write " + printable(name) + ": " + what;
+    return Target::Refused;
+  };
+  const std::string base = file.filename().string();
+  if (base.empty() || base == "." || base == "..") return refuse("it names a folder, not a file");
+  exists = ::lstat(name.c_str(), &st) == 0;
+  if (!exists && errno != ENOENT) return refuse(cause(errno));
+  if (exists && S_ISLNK(st.st_mode)) return refuse("it is a symbolic link, which is not followed; nothing was written");
+  if (exists && S_ISDIR(st.st_mode)) return refuse("it is a folder");
+  if (exists && S_ISSOCK(st.st_mode)) return refuse("it is a socket; nothing was written");
+  if (exists && !S_ISREG(st.st_mode)) return Target::InPlace;
+  // Replacing needs only the folder's permission; a file its owner made read-only stays as it is,
+  // whoever runs the command.
+  if (exists && ((st.st_mode & 0222) == 0 || ::access(name.c_str(), W_OK) != 0))
+    return refuse("it is read-only; nothing was written");
+  const fs::path parent = file.parent_path();
+  struct stat folder{};
+  const char* dir = parent.empty() ? "." : parent.c_str();
+  if (::stat(dir, &folder) != 0) return refuse("its folder " + (errno == ENOENT ? "does not exist" : cause(errno)));
+  if (!S_ISDIR(folder.st_mode)) return refuse("a part of its path is not a folder");
+  if (::access(dir, W_OK | X_OK) != 0) return refuse("its folder cannot be written (" + cause(errno) + ")");
+  return Target::Replace;
+}
+
+}  // namespace
+
+bool checkWriteTarget(const fs::path& file, std::string& why) {
+  struct stat st{};
+  bool exists = false;
+  return examineTarget(file, st, exists, why) != Target::Refused;
+}
+
+bool writeFileSafely(const fs::path& file, std::string_view bytes, std::string& why) {
+  const std::string name = file.string();
+  auto refuse = [&](const std::string& what) {
+    why = "cannot write " + printable(name) + ": " + what;
+    return false;
+  };
+  struct stat st{};
+  bool exists = false;
+  switch (examineTarget(file, st, exists, why)) {
+    case Target::Refused: return false;
+    case Target::InPlace: return writeInPlace(name, st, bytes, why);
+    case Target::Replace: break;
+  }
+  const std::string base = file.filename().string();
+  const fs::path parent = file.parent_path();
+  Fd dir{::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  if (dir.fd < 0) return refuse(cause(errno));
+  std::string tmp;
+  const mode_t mode = exists ? (st.st_mode & 07777) : 0644;
+  Fd out{writeTemporary(dir.fd, base, bytes, mode, exists, tmp)};
+  if (out.fd < 0) return refuse(cause(errno));
+  int err = 0;
+  if (::close(out.fd) != 0) err = errno;
+  out.fd = -1;
+  if (err == 0 && ::renameat(dir.fd, tmp.c_str(), dir.fd, base.c_str()) != 0) err = errno;
+  if (err != 0) {
+    ::unlinkat(dir.fd, tmp.c_str(), 0);
+    return refuse(cause(err));
+  }
+  // The rename itself is durable once the folder is.
+  if (::fsync(dir.fd) != 0 && errno != EINVAL) return refuse("the folder could not be synced: " + cause(errno));
+  return true;
 }
 
 }  // namespace tesslar

@@ -23,11 +23,18 @@ class InsideResolver {
 };
 
 // Writes `bytes` as the whole content of `file`, the one way the command writes files. A regular
-// file (or a new one) is written to FILE.tmp beside it, created exclusively and never through a
-// link, flushed to disk and renamed over the target, so a failed write leaves the old file whole; a
-// device, FIFO or socket is written in place; a link as the target or as the temporary, or a folder,
-// is refused and nothing is written. On failure `why` names the file and the cause.
+// file (or a new one) is written beside it under a name no other write uses (nameless until it is
+// whole where the file system allows, else FILE.tmp.XXXXXX made exclusively, never through a
+// link), synced, renamed over the target and the folder synced, so a failed or killed write leaves
+// the old file whole and nothing that blocks the next. A device, FIFO or socket is written in
+// place (a FIFO that nobody opens to read within a second is refused); a link as the target, a
+// folder, a missing folder or a read-only file is refused and nothing is written. On failure `why`
+// names the file and the cause.
 bool writeFileSafely(const std::filesystem::path& file, std::string_view bytes, std::string& why);
+
+// Whether writeFileSafely would accept `file` as its target now (nothing is written or made), so a
+// command can refuse a target before its work rather than lose the work at the end.
+bool checkWriteTarget(const std::filesystem::path& file, std::string& why);
 
 // Whole file into `out`; false with `why` when it cannot be read, is not a regular file (a folder,
 // a FIFO) or is larger than `maxBytes`. The file is opened once and checked on what was opened.

@@ -14,6 +14,9 @@ class HeadlessSession {
   explicit HeadlessSession(const Registry& registry = Registry::global()) : registry_(registry) {}
   // Reads project.json and the assets files; false with the problems in diagnostics().
   bool open(const std::filesystem::path& dir);
+  // As open, but assets files with problems do not stop it: the scenes can still be checked
+  // against the assets that did load. False only when project.json itself has problems.
+  bool openForChecks(const std::filesystem::path& dir);
   // Loads the build scene now (as a run starts); false when it cannot be loaded.
   bool start(int sceneIndex = 0);
   void stepFrames(int frames, double dt = 1.0 / 60.0) { engine_->stepFrames(frames, dt); }

@@ -1,9 +1,11 @@
 #include "platform/io/json_doc.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <unordered_map>
@@ -16,8 +18,8 @@ namespace tesslar::json {
 namespace {
 
 constexpr std::size_t kIndexFrom = 16;  // objects this large get a hash index for duplicate checks
-constexpr std::size_t kArrayRoom = 4;
-constexpr std::size_t kObjectRoom = 8;
+
+static_assert(sizeof(Node) == 32, "a node is four words: kind and size, position, parent, value");
 
 // The bytes that end a run of plain string characters: the quote, a backslash, and what the fast
 // reader leaves to nlohmann (control characters, bytes above 0x7F).
@@ -305,13 +307,17 @@ class Builder {
         return false;
       }
     }
-    return i == n && root_ && doc_.errors_.empty();
+    return i == n && root_.has_value() && doc_.errors_.empty();
   }
 
   Document finish() {
-    if (doc_.ok()) {
-      doc_.root_ = std::move(root_);
-      linkParents(*doc_.root_);
+    if (doc_.ok() && root_.has_value()) {
+      Node* root = new (allocate(sizeof(Node), alignof(Node))) Node(std::move(*root_));
+      linkChildren(*root);
+      doc_.root_ = root;
+    } else {
+      doc_.blocks_.clear();
+      doc_.root_ = nullptr;
     }
     return std::move(doc_);
   }
@@ -327,7 +333,6 @@ class Builder {
     std::size_t start = tokenStart();
     Node n(Kind::Integer, positionAt(start));
     n.int_ = v;
-    n.double_ = static_cast<double>(v);
     // The text is the sign and the digits of the value: JSON has no "+" and no leading zeros.
     uint64_t magnitude = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
     std::size_t sign = start < text_.size() && text_[start] == '-' ? 1 : 0;
@@ -337,13 +342,10 @@ class Builder {
     std::size_t start = tokenStart();
     Node n(Kind::Integer, positionAt(start));
     std::size_t end = start + digitCount(v);
-    n.double_ = static_cast<double>(v);
     if (v <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {
       n.int_ = static_cast<int64_t>(v);
     } else {
-      n.int_ = std::numeric_limits<int64_t>::max();
-      n.outOfRange_ = true;
-      n.heap_ = std::string(text_.substr(start, end - start));
+      setOutOfRange(n, static_cast<double>(v), text_.substr(start, end - start));
     }
     return scalar(std::move(n), end);
   }
@@ -355,15 +357,14 @@ class Builder {
     if (raw.find_first_of(".eE") == std::string::npos) {
       // Digits only, yet too large for 64 bits: an integer out of range, not a float.
       n.kind_ = Kind::Integer;
-      n.outOfRange_ = true;
-      n.int_ = v < 0 ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
-      n.heap_ = std::string(raw);
+      setOutOfRange(n, v, raw);
     }
     return scalar(std::move(n), start + raw.size());  // raw holds every character of the number
   }
   bool string(std::string& v) {
     Node n(Kind::String, valueStart());
-    n.heap_ = std::move(v);
+    n.text_ = keep(v);
+    n.size_ = static_cast<uint32_t>(v.size());
     return scalar(std::move(n), consumed_);
   }
   bool binary(nlohmann::json::binary_t&) { return false; }  // not produced by the text format
@@ -377,16 +378,17 @@ class Builder {
     Position at = positionAt(tokenStart());
     lastEnd_ = consumed_;
     Frame& f = stack_.back();
-    const auto& members = std::get<std::vector<Member>>(f.node->heap_);
+    const Member* members = members_.data() + f.start;
+    const std::string_view name(keep(k), k.size());
     const Member* first = nullptr;
     if (f.index) {
       // Entered here, before the value is read: one hash a key. A duplicate keeps the first.
-      auto [it, added] = f.index->try_emplace(k, static_cast<uint32_t>(members.size()));
+      auto [it, added] = f.index->try_emplace(name, f.count);
       if (!added) first = &members[it->second];
     } else {
-      for (const Member& m : members) {
-        if (m.key == k) {
-          first = &m;
+      for (uint32_t i = 0; i < f.count; ++i) {
+        if (members[i].key == name) {
+          first = &members[i];
           break;
         }
       }
@@ -395,7 +397,7 @@ class Builder {
       fail(ErrorKind::DuplicateKey, at, location(false) + '/' + escapePointerToken(k),
            "duplicate key " + quote(k) + " (first at line " + indexText(first->keyPosition.line) + ")");
     }
-    f.key = std::move(k);
+    f.key = name;
     f.keyPosition = at;
     f.hasKey = true;
     return true;
@@ -407,12 +409,17 @@ class Builder {
   }
 
  private:
+  // An open container. Its finished children wait on elems_ or members_ from `start` on, and
+  // move into the document, side by side, when it closes.
   struct Frame {
-    Node* node = nullptr;
-    std::string key;  // of the member whose value comes next
+    Kind kind = Kind::Array;
+    Position at;
+    uint32_t start = 0;
+    uint32_t count = 0;
+    std::string_view key;  // of the member whose value comes next (or is being read)
     Position keyPosition;
     bool hasKey = false;
-    std::unique_ptr<std::unordered_map<std::string, uint32_t>> index;
+    std::unique_ptr<std::unordered_map<std::string_view, uint32_t>> index;
   };
 
   static std::size_t bomLength(std::string_view text) { return startsWith(text, "\xEF\xBB\xBF") ? 3 : 0; }
@@ -456,6 +463,7 @@ class Builder {
     return true;
   }
 
+
   bool open(Kind kind) {
     Position at = valueStart();
     lastEnd_ = consumed_;
@@ -464,48 +472,112 @@ class Builder {
       return false;
     }
     if (!countValue(at)) return false;
-    Node n(kind, at);
-    // Most containers in these files are small (a vector, a component): starting with room for a
-    // few spares the moves and allocations of growing from one.
-    if (kind == Kind::Array) {
-      n.heap_.emplace<std::vector<Node>>().reserve(kArrayRoom);
-    } else {
-      n.heap_.emplace<std::vector<Member>>().reserve(kObjectRoom);
-    }
     Frame f;
-    f.node = add(std::move(n));
+    f.kind = kind;
+    f.at = at;
+    f.start = static_cast<uint32_t>(kind == Kind::Array ? elems_.size() : members_.size());
     stack_.push_back(std::move(f));
     return true;
   }
 
+  // The children move into one block of the document, where they stay; the container becomes a
+  // finished value of the one around it. Its children's own children learn their parent here,
+  // now that it has its final place.
   bool close() {
     lastEnd_ = consumed_;
+    Frame& f = stack_.back();
+    Node n(f.kind, f.at);
+    n.size_ = f.count;
+    if (f.kind == Kind::Array) {
+      Node* block = f.count ? static_cast<Node*>(allocate(sizeof(Node) * f.count, alignof(Node))) : nullptr;
+      for (uint32_t i = 0; i < f.count; ++i) linkChildren(*new (block + i) Node(std::move(elems_[f.start + i])));
+      while (elems_.size() > f.start) elems_.pop_back();
+      n.elements_ = block;
+    } else {
+      Member* block = f.count ? static_cast<Member*>(allocate(sizeof(Member) * f.count, alignof(Member))) : nullptr;
+      for (uint32_t i = 0; i < f.count; ++i) {
+        Member& m = members_[f.start + i];
+        Member* placed = new (block + i) Member(m.key, m.keyPosition, std::move(m.value));
+        linkChildren(placed->value);
+      }
+      while (members_.size() > f.start) members_.pop_back();
+      n.members_ = block;
+    }
     stack_.pop_back();
+    add(std::move(n));
     return true;
   }
 
-  // An open container is always the last child of the one around it, and only the innermost one
-  // grows, so the Node* in each frame stays valid while it is open.
-  Node* add(Node&& n) {
+  // A finished value: the root, or the next child of the innermost open container.
+  void add(Node&& n) {
     if (stack_.empty()) {
-      root_ = std::make_unique<Node>(std::move(n));
-      return root_.get();
+      root_.emplace(std::move(n));
+      return;
     }
     Frame& f = stack_.back();
-    if (auto* elements = std::get_if<std::vector<Node>>(&f.node->heap_)) {
-      n.index_ = static_cast<uint32_t>(elements->size());
-      elements->push_back(std::move(n));
-      return &elements->back();
+    if (f.kind == Kind::Array) {
+      elems_.push_back(std::move(n));
+    } else {
+      members_.emplace_back(f.key, f.keyPosition, std::move(n));
+      f.hasKey = false;
+      if (f.count + 1 == kIndexFrom) {
+        f.index = std::make_unique<std::unordered_map<std::string_view, uint32_t>>();
+        for (uint32_t i = 0; i < kIndexFrom; ++i) f.index->emplace(members_[f.start + i].key, i);
+      }
     }
-    auto& members = std::get<std::vector<Member>>(f.node->heap_);
-    n.index_ = static_cast<uint32_t>(members.size());
-    members.emplace_back(std::move(f.key), f.keyPosition, std::move(n));
-    f.hasKey = false;
-    if (!f.index && members.size() == kIndexFrom) {
-      f.index = std::make_unique<std::unordered_map<std::string, uint32_t>>();
-      for (uint32_t i = 0; i < members.size(); ++i) f.index->emplace(members[i].key, i);
+    ++f.count;
+  }
+
+  static void linkChildren(Node& n) {
+    if (n.kind_ == Kind::Array) {
+      for (uint32_t i = 0; i < n.size_; ++i) const_cast<Node&>(n.elements_[i]).parent_ = &n;
+    } else if (n.kind_ == Kind::Object) {
+      for (uint32_t i = 0; i < n.size_; ++i) const_cast<Member&>(n.members_[i]).value.parent_ = &n;
     }
-    return &members.back().value;
+  }
+
+  // Room in the document's blocks. A new block is sized for what the rest of the text will
+  // likely need at the rate so far (twice the text before anything is read), between 256 bytes
+  // and 1 MB; a request larger than half of that gets a block of its own, so little is left unused.
+  void* allocate(std::size_t bytes, std::size_t align) {
+    std::size_t pad = next_ == nullptr ? 0 : (align - reinterpret_cast<uintptr_t>(next_) % align) % align;
+    if (next_ == nullptr || pad + bytes > left_) {
+      const std::size_t rest = text_.size() - std::min(consumed_, text_.size());
+      const double rate = consumed_ == 0 ? 2.0 : static_cast<double>(reserved_) / static_cast<double>(consumed_);
+      const std::size_t size = std::clamp<std::size_t>(static_cast<std::size_t>(rate * static_cast<double>(rest)) + 256,
+                                                       256, std::size_t{1} << 20);
+      if (bytes > size / 2) {
+        doc_.blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(bytes));
+        reserved_ += bytes;
+        return doc_.blocks_.back().get();
+      }
+      doc_.blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(size));
+      reserved_ += size;
+      next_ = doc_.blocks_.back().get();
+      left_ = size;
+      pad = 0;
+    }
+    std::byte* p = next_ + pad;
+    next_ = p + bytes;
+    left_ -= pad + bytes;
+    return p;
+  }
+
+  const char* keep(std::string_view text) {
+    if (text.empty()) return "";
+    auto* p = static_cast<char*>(allocate(text.size(), 1));
+    std::memcpy(p, text.data(), text.size());
+    return p;
+  }
+
+  // The digits as written, and before them the nearest double, which is what asDouble reads.
+  void setOutOfRange(Node& n, double nearest, std::string_view digits) {
+    auto* p = static_cast<char*>(allocate(sizeof(double) + digits.size(), alignof(double)));
+    std::memcpy(p, &nearest, sizeof nearest);
+    std::memcpy(p + sizeof nearest, digits.data(), digits.size());
+    n.outOfRange_ = true;
+    n.text_ = p + sizeof nearest;
+    n.size_ = static_cast<uint32_t>(digits.size());
   }
 
   // Pointer of where the parse is: the innermost open container, and with `next` the element or
@@ -515,17 +587,10 @@ class Builder {
     for (std::size_t i = 0; i < stack_.size(); ++i) {
       const Frame& f = stack_[i];
       bool innermost = i + 1 == stack_.size();
-      if (const auto* elements = std::get_if<std::vector<Node>>(&f.node->heap_)) {
-        if (!innermost) {
-          out += '/' + indexText(elements->size() - 1);
-        } else if (next) {
-          out += '/' + indexText(elements->size());
-        }
-      } else {
-        const auto& members = std::get<std::vector<Member>>(f.node->heap_);
-        if (!innermost) {
-          out += '/' + escapePointerToken(members.back().key);
-        } else if (next && f.hasKey) {
+      if (!innermost || next) {
+        if (f.kind == Kind::Array) {
+          out += '/' + indexText(f.count);
+        } else if (!innermost || f.hasKey) {
           out += '/' + escapePointerToken(f.key);
         }
       }
@@ -561,9 +626,9 @@ class Builder {
 
   std::string unclosedNote() const {
     if (stack_.empty()) return {};
-    const Node& n = *stack_.back().node;
-    Position p = n.position_;
-    return std::string("; the ") + (n.kind_ == Kind::Array ? "array" : "object") + " at line " + indexText(p.line) +
+    const Frame& f = stack_.back();
+    Position p = f.at;
+    return std::string("; the ") + (f.kind == Kind::Array ? "array" : "object") + " at line " + indexText(p.line) +
            ", column " + indexText(p.column) + " is not closed";
   }
 
@@ -591,7 +656,7 @@ class Builder {
     const auto lastReadAt = body.find("; last read: '");
     const bool lexical = lastReadAt != std::string_view::npos;
     std::string_view lexMessage = lexical ? body.substr(0, lastReadAt) : std::string_view{};
-    const bool documentDone = root_ && stack_.empty();
+    const bool documentDone = root_.has_value() && stack_.empty();
     const std::size_t badByte = errorEnd > 0 ? errorEnd - 1 : 0;
 
     if (!lexical && start < n && start == lastEnd_ && start > 0 && text_[start - 1] == '0' && text_[start] >= '0' &&
@@ -609,7 +674,7 @@ class Builder {
     }
     if (start >= n || (lexical && badByte >= n)) {
       std::string message;
-      if (!root_ && stack_.empty() && start >= n) {
+      if (!root_.has_value() && stack_.empty() && start >= n) {
         message = "the file is empty; expected a JSON value";
       } else {
         message = "unexpected end of file";
@@ -670,23 +735,6 @@ class Builder {
     return "word " + quote(text_.substr(start, end - start));
   }
 
-  static void linkParents(Node& root) {
-    std::vector<Node*> todo{&root};
-    while (!todo.empty()) {
-      Node* n = todo.back();
-      todo.pop_back();
-      auto visit = [&](Node& child) {
-        child.parent_ = n;
-        if (child.isArray() || child.isObject()) todo.push_back(&child);
-      };
-      if (auto* elements = std::get_if<std::vector<Node>>(&n->heap_)) {
-        for (Node& e : *elements) visit(e);
-      } else if (auto* members = std::get_if<std::vector<Member>>(&n->heap_)) {
-        for (Member& m : *members) visit(m.value);
-      }
-    }
-  }
-
   std::string_view text_;
   const Limits& limits_;
   LineCursor cursor_;
@@ -700,7 +748,12 @@ class Builder {
   std::size_t fastLineStart_ = 0;
   uint32_t fastLine_ = 1;
   std::vector<Frame> stack_;
-  std::unique_ptr<Node> root_;
+  std::vector<Node> elems_;
+  std::vector<Member> members_;
+  std::optional<Node> root_;
+  std::byte* next_ = nullptr;
+  std::size_t left_ = 0;
+  std::size_t reserved_ = 0;  // bytes of all blocks so far
   Document doc_;
 };
 
@@ -708,42 +761,12 @@ class Builder {
 
 // --- Node ---
 
-namespace {
-bool hasChildren(const std::variant<std::monostate, std::string, std::vector<Node>, std::vector<Member>>& heap) {
-  if (const auto* e = std::get_if<std::vector<Node>>(&heap)) return !e->empty();
-  if (const auto* m = std::get_if<std::vector<Member>>(&heap)) return !m->empty();
-  return false;
-}
-}  // namespace
-
-Node::Node() = default;
-Node::Node(Kind kind, Position position) : kind_(kind), position_(position) {}
-
-Node::~Node() {
-  if (!hasChildren(heap_)) return;
-  // Every child list is moved out of its node onto a list before the node dies, so no destructor
-  // recurses; moving the lists, not the nodes, keeps it to three pointers each.
-  std::vector<std::vector<Node>> arrays;
-  std::vector<std::vector<Member>> objects;
-  auto takeChildren = [&](Node& n) {
-    if (auto* e = std::get_if<std::vector<Node>>(&n.heap_)) {
-      if (!e->empty()) arrays.push_back(std::move(*e));
-    } else if (auto* m = std::get_if<std::vector<Member>>(&n.heap_)) {
-      if (!m->empty()) objects.push_back(std::move(*m));
-    }
-  };
-  takeChildren(*this);
-  while (!arrays.empty() || !objects.empty()) {
-    if (!arrays.empty()) {
-      std::vector<Node> children = std::move(arrays.back());
-      arrays.pop_back();
-      for (Node& c : children) takeChildren(c);
-    } else {
-      std::vector<Member> children = std::move(objects.back());
-      objects.pop_back();
-      for (Member& c : children) takeChildren(c.value);
-    }
-  }
+std::size_t Node::indexInParent() const {
+  if (parent_ == nullptr) return 0;
+  if (parent_->kind_ == Kind::Array) return static_cast<std::size_t>(this - parent_->elements_);
+  // The value of one of the parent's members, which sit side by side.
+  auto first = reinterpret_cast<uintptr_t>(&parent_->members_[0].value);
+  return (reinterpret_cast<uintptr_t>(this) - first) / sizeof(Member);
 }
 
 std::string Node::pointer() const {
@@ -754,9 +777,9 @@ std::string Node::pointer() const {
     const Node& n = **it;
     out += '/';
     if (n.parent_->isArray()) {
-      out += indexText(n.index_);
+      out += indexText(n.indexInParent());
     } else {
-      out += escapePointerToken(n.parent_->members()[n.index_].key);
+      out += escapePointerToken(n.parent_->members_[n.indexInParent()].key);
     }
   }
   return out;
@@ -773,34 +796,32 @@ std::optional<int64_t> Node::asInt() const {
 }
 
 std::optional<double> Node::asDouble() const {
-  if (!isNumber()) return std::nullopt;
-  return double_;
+  if (kind_ == Kind::Float) return double_;
+  if (kind_ != Kind::Integer) return std::nullopt;
+  if (!outOfRange_) return static_cast<double>(int_);
+  double nearest = 0;
+  std::memcpy(&nearest, text_ - sizeof nearest, sizeof nearest);
+  return nearest;
 }
 
 std::optional<std::string_view> Node::asString() const {
   if (kind_ != Kind::String) return std::nullopt;
-  return std::string_view(std::get<std::string>(heap_));
+  return std::string_view(text_, size_);
 }
 
 std::string_view Node::integerText() const {
   if (!outOfRange_) return {};
-  return std::get<std::string>(heap_);
-}
-
-std::size_t Node::size() const {
-  if (const auto* e = std::get_if<std::vector<Node>>(&heap_)) return e->size();
-  if (const auto* m = std::get_if<std::vector<Member>>(&heap_)) return m->size();
-  return 0;
+  return {text_, size_};
 }
 
 std::span<const Node> Node::elements() const {
-  if (const auto* e = std::get_if<std::vector<Node>>(&heap_)) return *e;
-  return {};
+  if (kind_ != Kind::Array || size_ == 0) return {};
+  return {elements_, size_};
 }
 
 std::span<const Member> Node::members() const {
-  if (const auto* m = std::get_if<std::vector<Member>>(&heap_)) return *m;
-  return {};
+  if (kind_ != Kind::Object || size_ == 0) return {};
+  return {members_, size_};
 }
 
 const Node* Node::at(std::size_t i) const {
@@ -826,7 +847,7 @@ std::string Node::describe() const {
     case Kind::Bool: return int_ != 0 ? "true" : "false";
     case Kind::Integer: return "the integer " + (outOfRange_ ? std::string(integerText()) : formatInt(int_));
     case Kind::Float: return "the number " + formatDouble(double_);
-    case Kind::String: return "the string " + quote(std::get<std::string>(heap_));
+    case Kind::String: return "the string " + quote(*asString());
     case Kind::Array: return "an array";
     case Kind::Object: return "an object";
   }
@@ -854,8 +875,8 @@ Document& Document::operator=(Document&&) noexcept = default;
 Document::~Document() = default;
 
 const Node& Document::root() const {
-  static const Node null;
-  return root_ ? *root_ : null;
+  static const Node null{};
+  return root_ != nullptr ? *root_ : null;
 }
 
 Document parse(std::string_view text, const Limits& limits) {

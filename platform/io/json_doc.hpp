@@ -17,7 +17,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 namespace tesslar::json {
@@ -42,13 +41,17 @@ class Document;
 
 // One value of a document. Nodes live inside their Document and are handed out by const reference;
 // they are neither copied nor moved by users.
+//
+// A node is 32 bytes and owns nothing: a container's children sit side by side in the document's
+// blocks, and a string's bytes (and every key's) in the same blocks, so an empty container or a
+// number costs its node alone and a tree stays within a few times its text.
 class Node {
  public:
   Node(const Node&) = delete;
   Node& operator=(const Node&) = delete;
   Node(Node&&) noexcept = default;
   Node& operator=(Node&&) = delete;
-  ~Node();  // iterative: a deep tree does not recurse
+  ~Node() = default;
 
   Kind kind() const { return kind_; }
   bool isNull() const { return kind_ == Kind::Null; }
@@ -64,7 +67,7 @@ class Node {
   // The array or object that holds this value; nullptr for the root.
   const Node* parent() const { return parent_; }
   // Index in the parent's elements or members.
-  std::size_t indexInParent() const { return index_; }
+  std::size_t indexInParent() const;
   // RFC 6901 pointer from the document root ("" for the root itself, "/objects/0/name" ...).
   std::string pointer() const;
 
@@ -82,7 +85,7 @@ class Node {
   std::string_view integerText() const;
 
   // Element or member count; 0 for scalars.
-  std::size_t size() const;
+  std::size_t size() const { return kind_ == Kind::Array || kind_ == Kind::Object ? size_ : 0; }
   bool empty() const { return size() == 0; }
   // Empty unless an array / an object.
   std::span<const Node> elements() const;
@@ -99,27 +102,27 @@ class Node {
  private:
   friend class detail::Builder;
   friend class Document;
-  Node();
-  Node(Kind kind, Position position);
-
-  using Heap = std::variant<std::monostate, std::string, std::vector<Node>, std::vector<Member>>;
+  Node() = default;
+  Node(Kind kind, Position position) : kind_(kind), position_(position) {}
 
   Kind kind_ = Kind::Null;
   bool outOfRange_ = false;
-  uint32_t index_ = 0;
+  uint32_t size_ = 0;  // bytes of a string or an out-of-range integer's text; elements or members
   Position position_;
   const Node* parent_ = nullptr;
-  int64_t int_ = 0;      // Bool (0/1) and Integer
-  double double_ = 0;    // Integer and Float
-  Heap heap_;            // String text, out-of-range integer text, elements or members
+  union {
+    int64_t int_ = 0;        // Bool (0/1) and Integer
+    double double_;          // Float
+    const char* text_;       // String; an out-of-range integer's digits, its nearest double before them
+    const Node* elements_;   // Array
+    const Member* members_;  // Object
+  };
 };
 
 struct Member {
-  // Built where it is stored (a vector's emplace_back), which aggregate initialisation cannot be
-  // in every compiler this builds with.
-  Member(std::string&& k, Position at, Node&& v) : key(std::move(k)), keyPosition(at), value(std::move(v)) {}
+  Member(std::string_view k, Position at, Node&& v) : key(k), keyPosition(at), value(std::move(v)) {}
 
-  std::string key;
+  std::string_view key;  // held by the document, like the values
   Position keyPosition;
   Node value;
 };
@@ -163,7 +166,9 @@ class Document {
 
  private:
   friend class detail::Builder;
-  std::unique_ptr<Node> root_;
+  // Nodes, members and text, in blocks that never move; the root is one of them.
+  std::vector<std::unique_ptr<std::byte[]>> blocks_;
+  const Node* root_ = nullptr;
   std::vector<ParseError> errors_;
 };
 

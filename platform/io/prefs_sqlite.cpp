@@ -1,6 +1,10 @@
 // The preference store as one SQLite file. Nothing is cached: every read asks the database, so a
 // second instance of the game sees what the first one committed.
 #include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <cstring>
 #include <chrono>
@@ -8,6 +12,7 @@
 
 #include "platform/core/text.hpp"
 #include "platform/core/prefs.hpp"
+#include "platform/io/file_util.hpp"
 
 namespace tesslar {
 namespace {
@@ -28,8 +33,8 @@ namespace fs = std::filesystem;
 
 constexpr int kApplicationId = 0x54534C52;  // "TSLR" in the file header
 constexpr int kFormatVersion = 1;
-// Long enough for another instance to finish a write (and its fsync) on a slow phone.
-constexpr int kBusyTimeoutMs = 5000;
+// A store holds small values; a larger file is not one of ours.
+constexpr size_t kMaxStoreBytes = size_t{256} << 20;
 
 // Floats are kept as their IEEE-754 bits so that -0, NaN payloads and denormals read back exactly.
 constexpr const char* kCreateTable = R"sql(
@@ -115,7 +120,9 @@ std::optional<PrefEntry> rowEntry(sqlite3_stmt* stmt) {
 
 class SqliteStore final : public PreferenceStore {
  public:
-  explicit SqliteStore(const fs::path& file);
+  SqliteStore(const fs::path& file, std::chrono::milliseconds busyTimeout);
+  // A read-only copy of a store file's bytes, in memory.
+  SqliteStore(const fs::path& file, std::string bytes);
 
   int32_t getInt(std::string_view key, int32_t fallback) const override {
     const auto e = find(key);
@@ -151,7 +158,8 @@ class SqliteStore final : public PreferenceStore {
     bool empty() const { return applicationId == 0 && version == 0 && objects == 0; }
   };
 
-  [[noreturn]] void fail(const std::string& what) const { throw StoreError(name_ + ": " + what); }
+  // One line, whatever the path or SQLite's detail holds (an integrity report has several).
+  [[noreturn]] void fail(const std::string& what) const { throw StoreError(printable(name_ + ": " + what)); }
   [[noreturn]] void failSql(int rc, const std::string& doing) const;
   void exec(const char* sql, const char* doing);
   void useWriteAheadLog();
@@ -171,9 +179,10 @@ class SqliteStore final : public PreferenceStore {
   Stmt select_, upsert_, remove_, removeAll_, list_, begin_, commit_, rollback_;
   bool inTransaction_ = false;
   bool transactionFailed_ = false;
+  std::chrono::milliseconds busyTimeout_{0};
 };
 
-SqliteStore::SqliteStore(const fs::path& file) {
+SqliteStore::SqliteStore(const fs::path& file, std::chrono::milliseconds busyTimeout) {
   std::error_code ec;
   fs::path path = fs::absolute(file, ec);
   if (ec) path = file;
@@ -181,25 +190,38 @@ SqliteStore::SqliteStore(const fs::path& file) {
   path = path.lexically_normal();
   name_ = path.string();
 
-  const fs::file_status status = fs::status(path, ec);
-  if (fs::exists(status)) {
-    if (fs::is_directory(status)) fail("is a folder, not a preference store");
-    if (!fs::is_regular_file(status)) fail("is not a regular file");
+  // SQLite names the write-ahead log after the name it is given, so a second name for the file
+  // (a hard link, or a link) would be a second store over the same data, each writer blind to the
+  // other's log. Neither is resolved to "the" file (a hard link has no first name): both are refused.
+  struct stat st{};
+  if (::lstat(name_.c_str(), &st) == 0) {
+    if (S_ISLNK(st.st_mode)) fail("is a symbolic link; give the store's own file, not a link to it");
+    if (S_ISDIR(st.st_mode)) fail("is a folder, not a preference store");
+    if (!S_ISREG(st.st_mode)) fail("is not a regular file");
+    if (st.st_nlink > 1)
+      fail("has " + formatInt(static_cast<int64_t>(st.st_nlink)) +
+           " names (hard links); a store must have one, or writes through the others are lost");
     // Checked by hand as well: SQLite only notices when the system refuses, which it never does for root.
-    if ((status.permissions() & fs::perms::owner_write) == fs::perms::none) fail("is read-only");
-  } else if (status.type() != fs::file_type::not_found) {
-    fail("cannot be examined: " + ec.message());
+    if ((st.st_mode & S_IWUSR) == 0) fail("is read-only");
+  } else if (errno != ENOENT) {
+    fail(std::string("cannot be examined: ") + std::strerror(errno));
   } else if (const fs::path folder = path.parent_path(); !folder.empty()) {
     fs::create_directories(folder, ec);
     if (ec) fail("cannot create its folder: " + ec.message());
   }
 
   sqlite3* raw = nullptr;
-  const int rc = sqlite3_open_v2(name_.c_str(), &raw,
-                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXRESCODE, nullptr);
+  const int rc = sqlite3_open_v2(
+      name_.c_str(), &raw,
+      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXRESCODE | SQLITE_OPEN_NOFOLLOW, nullptr);
   db_.reset(raw);
   if (rc != SQLITE_OK) failSql(rc, "cannot be opened");
-  sqlite3_busy_timeout(db_.get(), kBusyTimeoutMs);
+  busyTimeout_ = busyTimeout;
+  sqlite3_busy_timeout(db_.get(), static_cast<int>(busyTimeout.count()));
+  // The name checked above could have been swapped before SQLite opened it.
+  if (struct stat now{}; ::lstat(name_.c_str(), &now) != 0 || !S_ISREG(now.st_mode) || now.st_nlink > 1 ||
+                         (st.st_ino != 0 && (now.st_ino != st.st_ino || now.st_dev != st.st_dev)))
+    fail("changed while it was being opened (replaced, linked or removed)");
 
   // Look before writing anything, so that a file that is not ours stays exactly as it is.
   const Contents contents = inspect();
@@ -225,6 +247,27 @@ SqliteStore::SqliteStore(const fs::path& file) {
   rollback_ = prepare("ROLLBACK");
 }
 
+SqliteStore::SqliteStore(const fs::path& file, std::string bytes) : name_(file.string()) {
+  sqlite3* raw = nullptr;
+  int rc = sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_EXRESCODE, nullptr);
+  db_.reset(raw);
+  if (rc != SQLITE_OK) failSql(rc, "cannot be read");
+  // The copy, not the file, says "no write-ahead log": a database in memory cannot have one.
+  if (bytes.size() >= 20 && bytes[18] == 2 && bytes[19] == 2) bytes[18] = bytes[19] = 1;
+  auto* copy = static_cast<unsigned char*>(sqlite3_malloc64(bytes.size() + 1));
+  if (!copy) fail("cannot be read (out of memory)");
+  std::memcpy(copy, bytes.data(), bytes.size());
+  rc = sqlite3_deserialize(db_.get(), "main", copy, static_cast<sqlite3_int64>(bytes.size()),
+                           static_cast<sqlite3_int64>(bytes.size() + 1),
+                           SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_READONLY);
+  if (rc != SQLITE_OK) failSql(rc, "cannot be read");
+  if (const Contents contents = inspect(); !contents.empty()) {
+    checkShape(contents);
+    quickCheck();
+    list_ = prepare("SELECT key, kind, value FROM prefs ORDER BY key");
+  }
+}
+
 void SqliteStore::failSql(int rc, const std::string& doing) const {
   const std::string detail = db_ ? sqlite3_errmsg(db_.get()) : sqlite3_errstr(rc);
   switch (rc & 0xff) {
@@ -243,7 +286,7 @@ void SqliteStore::failSql(int rc, const std::string& doing) const {
 // creates the same store at the same moment one of them has to try again.
 void SqliteStore::useWriteAheadLog() {
   const Stmt stmt = prepare("PRAGMA journal_mode = WAL");
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+  const auto deadline = std::chrono::steady_clock::now() + busyTimeout_;
   for (;;) {
     const int rc = sqlite3_step(stmt.get());
     const std::string mode = rc == SQLITE_ROW ? columnText(stmt.get(), 0) : "";
@@ -342,6 +385,7 @@ std::optional<PrefEntry> SqliteStore::find(std::string_view key) const {
 
 std::vector<PrefEntry> SqliteStore::entries() const {
   std::vector<PrefEntry> out;
+  if (!list_) return out;  // an empty copy
   const StmtUse use(list_);
   int rc = SQLITE_OK;
   while ((rc = sqlite3_step(use.get())) == SQLITE_ROW) {
@@ -408,7 +452,8 @@ bool SqliteStore::transaction(const std::function<bool()>& body) {
   {
     const StmtUse use(begin_);
     if (sqlite3_step(use.get()) != SQLITE_DONE) {
-      reportError(name_ + ": could not start a transaction: " + sqlite3_errmsg(db_.get()));
+      reportError(name_ + ": could not start a transaction (" + std::string(sqlite3_errmsg(db_.get())) +
+                  "); nothing that would have run in it was run");
       return false;
     }
   }
@@ -443,8 +488,21 @@ bool SqliteStore::transaction(const std::function<bool()>& body) {
 
 }  // namespace
 
-std::unique_ptr<PreferenceStore> openSqliteStore(const std::filesystem::path& file) {
-  return std::make_unique<SqliteStore>(file);
+std::vector<PrefEntry> readStoreFile(const std::filesystem::path& file) {
+  std::string bytes, why;
+  const std::string name = file.string();
+  if (!readFileCapped(file, kMaxStoreBytes, bytes, why)) throw StoreError(printable(name + ": " + why));
+  // What a writer still holds in its log is not in the file yet.
+  struct stat wal{};
+  if (::stat((name + "-wal").c_str(), &wal) == 0 && wal.st_size > 0)
+    throw StoreError(printable(name + ": has changes in its write-ahead log (" + name +
+                               "-wal) that are not in the file yet; close the program that has it open"));
+  return SqliteStore(file, std::move(bytes)).entries();
+}
+
+std::unique_ptr<PreferenceStore> openSqliteStore(const std::filesystem::path& file,
+                                                 std::chrono::milliseconds busyTimeout) {
+  return std::make_unique<SqliteStore>(file, busyTimeout);
 }
 
 }  // namespace tesslar

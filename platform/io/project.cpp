@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/core/engine.hpp"
 #include "platform/core/text.hpp"
 #include "platform/io/file_util.hpp"
 #include "platform/io/reflect.hpp"
@@ -110,7 +111,7 @@ const FieldInfo* assetField(const TypeInfo& info, std::string_view key) {
 }
 
 void loadAssetEntry(const json::Node& entry, const std::string& section, const std::string& fixedType,
-                    json::Reporter& r, const Project& project, AssetDatabase& db, const Registry& registry) {
+                    json::Reporter& r, Project& project, AssetDatabase& db, const Registry& registry) {
   if (!r.getObject(entry)) return;
   const json::Node* nameNode = r.require(entry, "name");
   auto name = nameNode ? r.getString(*nameNode) : std::nullopt;
@@ -127,7 +128,10 @@ void loadAssetEntry(const json::Node& entry, const std::string& section, const s
   if (typeName.empty()) {
     const json::Node* typeNode = r.require(entry, "type");
     auto t = typeNode ? r.getString(*typeNode) : std::nullopt;
-    if (!t) return;
+    if (!t) {
+      project.failedAssets.emplace(*name);
+      return;
+    }
     typeName = std::string(*t);
   }
   const TypeInfo* info = registry.findType(typeName);
@@ -137,6 +141,7 @@ void loadAssetEntry(const json::Node& entry, const std::string& section, const s
       if (t->isAsset) assetTypes.push_back(t->name);
     const json::Node* at = entry.find("type") ? entry.find("type") : &entry;
     r.error(*at, "unknown asset type " + json::quote(typeName) + " in " + section + json::didYouMean(typeName, assetTypes));
+    project.failedAssets.emplace(*name);
     return;
   }
   std::unique_ptr<Asset> asset = info->createAsset();
@@ -157,6 +162,12 @@ void loadAssetEntry(const json::Node& entry, const std::string& section, const s
       continue;
     }
     f->codec->load(f->access(*asset), m.value, ctx, *f);
+    // The image or sound an asset names: checked now, as it will be opened (beneath the project),
+    // so that a file that is missing or leads out is a load error and not a silent blank.
+    if (f->name == "file")
+      if (auto file = m.value.asString(); file && !file->empty())
+        if (std::string why; !isRegularBeneath(project.root, *file, why))
+          r.error(m.value, "the " + info->name + " " + json::quote(*name) + " cannot use " + json::quote(*file) + ": " + why);
   }
   db.add(std::move(asset));
 }
@@ -184,6 +195,10 @@ bool loadProject(const fs::path& dir, Project& project, AssetDatabase& assets, j
 
   std::string text;
   std::string why;
+  if (!fs::exists(fs::symlink_status(root / "project.json", ec))) {  // the folder is named: the file alone says nothing
+    diags.error(dir.string(), {}, "", "not a project directory (it has no project.json)");
+    return false;
+  }
   if (!readBeneath(root, "project.json", LoadLimits::kMaxFileBytes, text, why)) {
     diags.error("project.json", {}, "", why);
     return false;
@@ -216,8 +231,10 @@ bool loadProject(const fs::path& dir, Project& project, AssetDatabase& assets, j
     r.rejectUnknownMembers(*n, knownSettings, "setting");
     if (const json::Node* f = n->find("fixedTimestep"))
       if (auto d = r.getDouble(*f)) {
-        if (*d <= 0 || *d > 1)
-          r.error(*f, "the fixed timestep is a number of seconds above 0 and at most 1");
+        // Refused rather than clamped: a run at another step than the file says would differ silently.
+        static_assert(Time::kMinFixedDeltaTime == 0.0005, "the message names the shortest step");
+        if (!(*d >= Time::kMinFixedDeltaTime && *d <= 1))
+          r.error(*f, "the fixed timestep is a number of seconds from 0.0005 to 1, found " + formatDouble(*d));
         else
           project.settings.fixedTimestep = *d;
       }
@@ -319,6 +336,7 @@ bool loadProject(const fs::path& dir, Project& project, AssetDatabase& assets, j
     }
   }
   if (diags.hasErrors()) return false;
+  project.listRead = true;
 
   for (const std::string& file : project.assetFiles) {
     std::string content, whyNot;

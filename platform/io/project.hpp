@@ -38,6 +38,10 @@ struct Project {
   std::map<int, std::string> layerNames;  // 0 "Default", 1 "TransparentFX", 2 "Ignore Raycast", 4 "Water", 5 "UI" and the project's
   std::vector<std::string> tags;          // built-ins first, then the project's
   ProjectSettings settings;
+  // Set by loadProject: project.json read without problems (its lists hold), and the names of
+  // asset entries that did not load (a use of one is not blamed again).
+  bool listRead = false;
+  std::set<std::string, std::less<>> failedAssets;
 
   std::optional<int> layerByName(std::string_view layerName) const;
   bool hasTag(std::string_view tag) const;
@@ -65,7 +69,8 @@ class AssetDatabase {
   std::map<std::string, Asset*, std::less<>> byName_;
 };
 
-// Reads project.json and every assets file. Problems go to `diags`; false when any is an error.
+// Reads project.json and every assets file. Problems go to `diags`; false when any is an error
+// (project.listRead tells whether project.json itself was fine and the assets files were read).
 bool loadProject(const std::filesystem::path& dir, Project& project, AssetDatabase& assets, json::Diagnostics& diags,
                  const Registry& registry = Registry::global());
 

@@ -8,23 +8,19 @@
 
 namespace tesslar {
 
-OrderedJson jsonNumber(float v) {
-  if (!std::isfinite(v)) return formatFloat(v);
-  if (v == 0 && std::signbit(v)) return -0.0;  // the sign is kept: -0 and 0 behave differently
-  // Through the float's own shortest text, so 0.1f is written 0.1 and not 0.10000000149011612.
-  double d = 0;
-  std::string text = formatFloat(v);
-  if (text.find_first_of(".eE") == std::string::npos && std::fabs(v) < 9.0e15f) return static_cast<int64_t>(v);
-  d = std::strtod(text.c_str(), nullptr);
-  return d;
+namespace {
+OrderedJson toJson(const DumpNumber& n) {
+  switch (n.kind) {
+    case DumpNumber::Integer: return n.integer;
+    case DumpNumber::Double: return n.real;
+    case DumpNumber::Text: break;
+  }
+  return std::string(n.text);
 }
+}  // namespace
 
-OrderedJson jsonNumber(double v) {
-  if (!std::isfinite(v)) return formatDouble(v);
-  if (v == 0 && std::signbit(v)) return -0.0;
-  if (v == std::floor(v) && std::fabs(v) < 9.0e15) return static_cast<int64_t>(v);
-  return v;
-}
+OrderedJson jsonNumber(float v) { return toJson(dumpNumber(v)); }
+OrderedJson jsonNumber(double v) { return toJson(dumpNumber(v)); }
 
 namespace codec {
 
@@ -72,11 +68,13 @@ void loadFloat(float& v, const json::Node& n, LoadContext& ctx, const FieldInfo&
     ctx.error(n, "the number " + formatDouble(*d) + " is too large for a 32-bit float");
     return;
   }
-  if (info.hasRange && (*d < info.rangeMin || *d > info.rangeMax)) {
+  // In the field's own precision: the bound 0.1f is a little above 0.1, which must still fit.
+  const float x = static_cast<float>(*d);
+  if (info.hasRange && (x < info.rangeMin || x > info.rangeMax)) {
     ctx.error(n, "the number " + formatDouble(*d) + " is outside the field's range " + rangeText(info));
     return;
   }
-  v = static_cast<float>(*d);
+  v = x;
 }
 
 void loadDouble(double& v, const json::Node& n, LoadContext& ctx, const FieldInfo& info) {
@@ -85,7 +83,7 @@ void loadDouble(double& v, const json::Node& n, LoadContext& ctx, const FieldInf
     ctx.error(n, "expected a number, found " + n.describe());
     return;
   }
-  if (info.hasRange && (*d < info.rangeMin || *d > info.rangeMax)) {
+  if (info.hasRange && (static_cast<float>(*d) < info.rangeMin || static_cast<float>(*d) > info.rangeMax)) {
     ctx.error(n, "the number " + formatDouble(*d) + " is outside the field's range " + rangeText(info));
     return;
   }
@@ -383,9 +381,9 @@ OrderedJson schemaFor(FieldKind kind, const FieldInfo& info) {
     case FieldKind::Float:
     case FieldKind::Double:
       s = number;
-      if (info.hasRange) {
-        s["minimum"] = info.rangeMin;
-        s["maximum"] = info.rangeMax;
+      if (info.hasRange) {  // the bounds as written, so 0.1f is 0.1 and a file's 0.1 fits
+        s["minimum"] = jsonNumber(info.rangeMin);
+        s["maximum"] = jsonNumber(info.rangeMax);
       }
       break;
     case FieldKind::String: s = {{"type", "string"}}; break;

@@ -17,6 +17,7 @@
 #include "platform/core/enum_table.hpp"
 #include "platform/core/event_list.hpp"
 #include "platform/core/registry.hpp"
+#include "platform/io/json_out.hpp"
 #include "platform/io/json_doc.hpp"
 
 namespace tesslar {
@@ -55,13 +56,23 @@ class DumpContext {
 // A number for the dump: shortest round-trip text for floats, non-finite numbers as strings.
 OrderedJson jsonNumber(float v);
 OrderedJson jsonNumber(double v);
-
 struct FieldCodec {
   void (*load)(void* field, const json::Node& node, LoadContext& ctx, const FieldInfo& info);
   OrderedJson (*dump)(const void* field, DumpContext& ctx, const FieldInfo& info);
   // JSON Schema of the accepted forms.
   OrderedJson (*schema)(const FieldInfo& info);
+  // The same as dump, written into a text as it is made; null where dump's tree is written.
+  void (*write)(const void* field, JsonOut& out, DumpContext& ctx, const FieldInfo& info) = nullptr;
 };
+
+// A field's value into the dump's text.
+inline void writeField(const FieldInfo& info, const void* field, JsonOut& out, DumpContext& ctx) {
+  if (info.codec->write) {
+    info.codec->write(field, out, ctx, info);
+  } else {
+    out.value(info.codec->dump(field, ctx, info));
+  }
+}
 
 // Value references: a constant or a shared variable behind one value.
 template <class T>
@@ -111,36 +122,42 @@ struct FieldTraits<bool> {
   static constexpr FieldKind kind = FieldKind::Bool;
   static void load(bool& v, const json::Node& n, LoadContext& c, const FieldInfo&) { codec::loadBool(v, n, c); }
   static OrderedJson dump(const bool& v, DumpContext&, const FieldInfo&) { return v; }
+  static void write(const bool& v, JsonOut& o, DumpContext&, const FieldInfo&) { o.boolean(v); }
 };
 template <>
 struct FieldTraits<int32_t> {
   static constexpr FieldKind kind = FieldKind::Int;
   static void load(int32_t& v, const json::Node& n, LoadContext& c, const FieldInfo& i) { codec::loadInt(v, n, c, i); }
   static OrderedJson dump(const int32_t& v, DumpContext&, const FieldInfo&) { return v; }
+  static void write(const int32_t& v, JsonOut& o, DumpContext&, const FieldInfo&) { o.integer(v); }
 };
 template <>
 struct FieldTraits<uint32_t> {  // masks; layer masks take .layerMask()
   static constexpr FieldKind kind = FieldKind::Int;
   static void load(uint32_t& v, const json::Node& n, LoadContext& c, const FieldInfo&) { codec::loadLayerMask(v, n, c); }
   static OrderedJson dump(const uint32_t& v, DumpContext&, const FieldInfo&) { return static_cast<int64_t>(v); }
+  static void write(const uint32_t& v, JsonOut& o, DumpContext&, const FieldInfo&) { o.integer(v); }
 };
 template <>
 struct FieldTraits<float> {
   static constexpr FieldKind kind = FieldKind::Float;
   static void load(float& v, const json::Node& n, LoadContext& c, const FieldInfo& i) { codec::loadFloat(v, n, c, i); }
   static OrderedJson dump(const float& v, DumpContext&, const FieldInfo&) { return jsonNumber(v); }
+  static void write(const float& v, JsonOut& o, DumpContext&, const FieldInfo&) { o.number(v); }
 };
 template <>
 struct FieldTraits<double> {
   static constexpr FieldKind kind = FieldKind::Double;
   static void load(double& v, const json::Node& n, LoadContext& c, const FieldInfo& i) { codec::loadDouble(v, n, c, i); }
   static OrderedJson dump(const double& v, DumpContext&, const FieldInfo&) { return jsonNumber(v); }
+  static void write(const double& v, JsonOut& o, DumpContext&, const FieldInfo&) { o.number(v); }
 };
 template <>
 struct FieldTraits<std::string> {
   static constexpr FieldKind kind = FieldKind::String;
   static void load(std::string& v, const json::Node& n, LoadContext& c, const FieldInfo&) { codec::loadString(v, n, c); }
   static OrderedJson dump(const std::string& v, DumpContext&, const FieldInfo&) { return v; }
+  static void write(const std::string& v, JsonOut& o, DumpContext&, const FieldInfo&) { o.string(v); }
 };
 template <>
 struct FieldTraits<Vector2> {
@@ -153,6 +170,7 @@ struct FieldTraits<Vector2> {
   static OrderedJson dump(const Vector2& v, DumpContext&, const FieldInfo&) {
     return OrderedJson::array({jsonNumber(v.x), jsonNumber(v.y)});
   }
+  static void write(const Vector2& v, JsonOut& o, DumpContext&, const FieldInfo&) { o.numbers({v.x, v.y}); }
 };
 template <>
 struct FieldTraits<Vector3> {
@@ -165,6 +183,7 @@ struct FieldTraits<Vector3> {
   static OrderedJson dump(const Vector3& v, DumpContext&, const FieldInfo&) {
     return OrderedJson::array({jsonNumber(v.x), jsonNumber(v.y), jsonNumber(v.z)});
   }
+  static void write(const Vector3& v, JsonOut& o, DumpContext&, const FieldInfo&) { o.numbers({v.x, v.y, v.z}); }
 };
 template <>
 struct FieldTraits<Color> {
@@ -177,6 +196,7 @@ struct FieldTraits<Color> {
   static OrderedJson dump(const Color& v, DumpContext&, const FieldInfo&) {
     return OrderedJson::array({jsonNumber(v.r), jsonNumber(v.g), jsonNumber(v.b), jsonNumber(v.a)});
   }
+  static void write(const Color& v, JsonOut& o, DumpContext&, const FieldInfo&) { o.numbers({v.r, v.g, v.b, v.a}); }
 };
 template <>
 struct FieldTraits<Quaternion> {  // written as Euler degrees
@@ -190,6 +210,10 @@ struct FieldTraits<Quaternion> {  // written as Euler degrees
   static OrderedJson dump(const Quaternion& v, DumpContext&, const FieldInfo&) {
     Vector3 e = v.eulerAngles();
     return OrderedJson::array({jsonNumber(e.x), jsonNumber(e.y), jsonNumber(e.z)});
+  }
+  static void write(const Quaternion& v, JsonOut& o, DumpContext&, const FieldInfo&) {
+    Vector3 e = v.eulerAngles();
+    o.numbers({e.x, e.y, e.z});
   }
 };
 template <class E>
@@ -254,6 +278,13 @@ struct FieldTraits<A*, std::enable_if_t<std::is_base_of_v<Asset, A>>> {
   static OrderedJson dump(A* const& v, DumpContext&, const FieldInfo&) {
     return v ? OrderedJson{{"asset", v->name()}} : OrderedJson();
   }
+  static void write(A* const& v, JsonOut& o, DumpContext&, const FieldInfo&) {
+    if (!v) return o.null();
+    o.beginObject();
+    o.key("asset");
+    o.string(v->name());
+    o.endObject();
+  }
 };
 template <>
 struct FieldTraits<EventList> {
@@ -311,7 +342,7 @@ struct FieldTraits<R, std::enable_if_t<ValueReferenceType<R>>> {
             if (a && !v.variable) c.error(m.value, "the asset is not a shared variable of the reference's kind");
           }
         } else {
-          c.error(m.value, "unknown key \"" + m.key + "\" in a value reference (useConstant, constantValue, variable)");
+          c.error(m.value, "unknown key \"" + std::string(m.key) + "\" in a value reference (useConstant, constantValue, variable)");
         }
       }
       if (!v.useConstant && !v.variable)
@@ -376,7 +407,7 @@ struct FieldTraits<std::map<std::string, T>> {  // a JSON object of named values
     for (const auto& m : n.members()) {
       T item{};
       FieldTraits<T>::load(item, m.value, c, i);
-      v[m.key] = std::move(item);
+      v[std::string(m.key)] = std::move(item);
     }
   }
   static OrderedJson dump(const std::map<std::string, T>& v, DumpContext& c, const FieldInfo& i) {
@@ -406,6 +437,17 @@ struct FieldTraits<std::vector<T>> {
     for (const T& e : v) a.push_back(FieldTraits<T>::dump(e, c, i));
     return a;
   }
+  static void write(const std::vector<T>& v, JsonOut& o, DumpContext& c, const FieldInfo& i) {
+    o.beginArray();
+    for (const T& e : v) {
+      if constexpr (requires { FieldTraits<T>::write(e, o, c, i); }) {
+        FieldTraits<T>::write(e, o, c, i);
+      } else {
+        o.value(FieldTraits<T>::dump(e, c, i));
+      }
+    }
+    o.endArray();
+  }
   static void remap(std::vector<T>& v, const RefRemap& m, const FieldInfo& i) {
     if constexpr (requires(T& t) { FieldTraits<T>::remap(t, m, i); })
       for (T& e : v) FieldTraits<T>::remap(e, m, i);
@@ -424,6 +466,15 @@ struct FieldTraits<std::vector<T>> {
 
 namespace detail {
 template <class F>
+void (*writerFor())(const void*, JsonOut&, DumpContext&, const FieldInfo&) {
+  if constexpr (requires(const F& f, JsonOut& o, DumpContext& c, const FieldInfo& i) { FieldTraits<F>::write(f, o, c, i); })
+    return [](const void* f, JsonOut& o, DumpContext& c, const FieldInfo& i) {
+      FieldTraits<F>::write(*static_cast<const F*>(f), o, c, i);
+    };
+  else
+    return nullptr;
+}
+template <class F>
 const FieldCodec* codecFor() {
   static const FieldCodec c{
       [](void* f, const json::Node& n, LoadContext& ctx, const FieldInfo& i) {
@@ -435,7 +486,8 @@ const FieldCodec* codecFor() {
           return FieldTraits<F>::schema(i);
         else
           return codec::schemaFor(FieldTraits<F>::kind, i);
-      }};
+      },
+      writerFor<F>()};
   return &c;
 }
 template <class F>

@@ -57,7 +57,7 @@ class SceneBuild : public LoadContext {
     if (GameObject* o = buildObject(doc->root(), nullptr, scope, 1)) roots_.push_back(o);
     prefabStack_.pop_back();
     resolvePending();
-    bool ok = !diags_.hasErrors();
+    bool ok = !diags_.hasErrors() && quiet_.empty();
     discardAll();
     return ok;
   }
@@ -66,7 +66,9 @@ class SceneBuild : public LoadContext {
   const std::vector<LoadedComponent>& made() const { return made_; }
 
   // ---- LoadContext
-  void error(const json::Node& at, std::string message) override { cur_->reporter->error(at, std::move(message)); }
+  void error(const json::Node& at, std::string message) override {
+    if (!quiet_.count(&at)) cur_->reporter->error(at, std::move(message));
+  }
   void warning(const json::Node& at, std::string message) override { cur_->reporter->warning(at, std::move(message)); }
   bool shows(const json::Node& at) const override { return cur_->reporter->shows(at); }
 
@@ -117,6 +119,12 @@ class SceneBuild : public LoadContext {
       return nullptr;
     }
     Asset* a = assets_.find(*s);
+    if (!a && project_.failedAssets.count(*s)) {
+      // Its entry was blamed in the assets file: the use fails quietly, and so does the check of
+      // the field that asked for it.
+      quiet_.insert(&n);
+      return nullptr;
+    }
     if (!a) {
       std::string hint;
       if (shows(*name)) {
@@ -660,9 +668,6 @@ class SceneBuild : public LoadContext {
       cur_ = p.scope;
       json::Reporter& r = *p.scope->reporter;
       const TypeInfo* type = p.component->typeInfo();
-      std::vector<std::string> names;
-      for (const FieldInfo* f : type->allFields())
-        if (!f->runtime) names.push_back(f->name);
       for (const auto& m : p.fields->members()) {
         if (m.key == "type") continue;
         if (m.key == "enabled") {
@@ -671,8 +676,15 @@ class SceneBuild : public LoadContext {
         }
         const FieldInfo* f = type->field(m.key);
         if (!f) {
-          r.errorAtKey(m, "unknown field " + json::quote(m.key) + " of " + type->name +
-                              (r.showsKey(m) ? json::didYouMean(m.key, names) : std::string()));
+          // The names to suggest from only when there is a mistake to suggest for.
+          std::string hint;
+          if (r.showsKey(m)) {
+            std::vector<std::string> names;
+            for (const FieldInfo* known : type->allFields())
+              if (!known->runtime) names.push_back(known->name);
+            hint = json::didYouMean(m.key, names);
+          }
+          r.errorAtKey(m, "unknown field " + json::quote(m.key) + " of " + type->name + hint);
           continue;
         }
         if (f->runtime) {
@@ -687,7 +699,7 @@ class SceneBuild : public LoadContext {
 
   bool finish() {
     resolvePending();
-    if (diags_.hasErrors()) {
+    if (diags_.hasErrors() || !quiet_.empty()) {  // a quiet miss was blamed elsewhere: still nothing stays
       discardAll();
       return false;
     }
@@ -711,6 +723,7 @@ class SceneBuild : public LoadContext {
 
   Engine& engine_;
   const Project& project_;
+  std::set<const json::Node*> quiet_;  // uses of assets whose entries did not load
   const AssetDatabase& assets_;
   const Registry& registry_;
   json::Diagnostics& diags_;

@@ -57,13 +57,14 @@ class ContactDelivery {
     return t;
   }
 
-  // This step's pairs against the last step's: enters, stays and exits.
-  void deliverStep() {
+  // This step's pairs against the last step's: enters, stays and exits. `heard`: some component
+  // hears contacts (else the pairs are only kept, and no callback runs).
+  void deliverStep(bool heard = true) {
     tracker_.update(
         touches,
         [this](ContactKind kind, bool trigger, Collider& self, Collider& other, const Payload& p,
                bool selfIsA) { deliverSide(kind, trigger, self, other, p, selfIsA); },
-        [](Collider& x) { return Side::inWorld(x); });
+        [](Collider& x) { return Side::inWorld(x); }, heard);
     for (Touch& t : touches)
       if (t.payload.points.capacity() > 0) {
         t.payload.points.clear();

@@ -54,50 +54,24 @@ class ContactTracker {
   };
 
   // deliver(kind, trigger, self, other, payload, selfIsA) reaches one side of a pair;
-  // live(collider) says whether a collider is still in the world.
+  // live(collider) says whether a collider is still in the world. Without `heard` nobody can hear
+  // a contact: the pairs' states change as they would, and deliver is never called.
   template <class Deliver, class Live>
-  void update(std::vector<Touch>& touches, Deliver&& deliver, Live&& live) {
-    std::sort(touches.begin(), touches.end(), [](const Touch& x, const Touch& y) { return x.key < y.key; });
-    // One entry per pair: several manifolds (or points) of a pair merge.
-    size_t w = 0;
-    for (size_t r = 0; r < touches.size(); ++r) {
-      if (w > 0 && touches[w - 1].key == touches[r].key) {
-        touches[w - 1].payload.merge(touches[r].payload);
-        touches[w - 1].trigger = touches[w - 1].trigger || touches[r].trigger;
-        continue;
-      }
-      if (w != r) touches[w] = std::move(touches[r]);
-      ++w;
-    }
-    touches.resize(w);
-
+  void update(std::vector<Touch>& touches, Deliver&& deliver, Live&& live, bool heard = true) {
     std::vector<Event>& events = events_;
-    std::vector<Pair>& next = next_;
     events.clear();
-    next.clear();
-    static const Payload kEmpty{};
-    auto old = pairs_.begin();
-    auto emitExit = [&](const Pair& p) {
-      if (p.second.inA || p.second.inB) events.push_back({true, p.first, p.second, &kEmpty, 0});
-    };
-    for (const Touch& t : touches) {
-      while (old != pairs_.end() && old->first < t.key) emitExit(*old++);
-      State s{Ref<C>(t.a), Ref<C>(t.b), t.trigger, false, false};
-      if (old != pairs_.end() && old->first == t.key) {
-        if (old->second.trigger == t.trigger) {
-          s.inA = old->second.inA;
-          s.inB = old->second.inB;
-        } else {
-          emitExit(*old);  // a trigger flag flipped mid-contact: the old kind ends, the new begins
-        }
-        ++old;
-      }
-      events.push_back({false, t.key, s, &t.payload, next.size()});
-      next.emplace_back(t.key, s);
+    if (sameAsLastStep(touches)) {
+      // Every side that could hear its pair heard it begin at an earlier step, and what decides
+      // that (a collider in the world, alive) has not changed since: nothing to do when unheard.
+      if (!heard) return;
+      // The pairs of the last step again, none merged (a resting pile): every one stays, and
+      // pairs_ holds them already, in key order. touches stays in the world's order.
+      for (size_t k = 0; k < pairs_.size(); ++k)
+        events.push_back({false, pairs_[k].first, State{}, &touches[order_[k]].payload, k});
+    } else {
+      rebuild(touches, events);
     }
-    while (old != pairs_.end()) emitExit(*old++);
-    pairs_.swap(next);
-
+    pairsChanged_ = false;
     // Callbacks may reach this tracker again (a removal): deliver from a copy of the list.
     std::vector<Event> delivering;
     delivering.swap(events);
@@ -106,6 +80,7 @@ class ContactTracker {
         C* a = e.state.a.get();
         C* b = e.state.b.get();
         if (!a || !b) continue;
+        if (!heard) continue;
         if (e.state.inA && live(*a)) deliver(ContactKind::Exit, e.state.trigger, *a, *b, *e.payload, true);
         if (e.state.inB && e.state.a.get() && e.state.b.get() && live(*b))
           deliver(ContactKind::Exit, e.state.trigger, *b, *a, *e.payload, false);
@@ -124,7 +99,7 @@ class ContactTracker {
         bool& in = side == 0 ? st.inA : st.inB;
         ContactKind kind = in ? ContactKind::Stay : ContactKind::Enter;
         in = true;
-        deliver(kind, st.trigger, *self, *other, *e.payload, side == 0);
+        if (heard) deliver(kind, st.trigger, *self, *other, *e.payload, side == 0);
       }
     }
     delivering.clear();
@@ -142,6 +117,7 @@ class ContactTracker {
     std::vector<Ended> ended;
     for (auto it = pairs_.begin(); it != pairs_.end();) {
       if (it->first.a == serial || it->first.b == serial) {
+        pairsChanged_ = true;
         bool leavingIsA = it->first.a == serial;
         if (leavingIsA ? it->second.inB : it->second.inA) ended.push_back({it->second, leavingIsA});
         it = pairs_.erase(it);
@@ -160,7 +136,10 @@ class ContactTracker {
     }
   }
 
-  void clear() { pairs_.clear(); }
+  void clear() {
+    pairs_.clear();
+    pairsChanged_ = true;
+  }
   size_t pairCount() const { return pairs_.size(); }
   bool touching(uint64_t a, uint64_t b) const {
     PairKey k = a < b ? PairKey{a, b} : PairKey{b, a};
@@ -186,9 +165,82 @@ class ContactTracker {
     auto it = std::lower_bound(pairs_.begin(), pairs_.end(), k, [](const Pair& p, const PairKey& x) { return p.first < x; });
     return it != pairs_.end() && it->first == k ? it : pairs_.end();
   }
+  // Whether this step's touches are the last step's, in the same order, each its own pair, and
+  // nothing took a pair out since.
+  bool sameAsLastStep(const std::vector<Touch>& touches) const {
+    if (pairsChanged_ || merged_ || touches.size() != seen_.size()) return false;
+    for (size_t i = 0; i < touches.size(); ++i)
+      if (!(touches[i].key == seen_[i].key) || touches[i].trigger != seen_[i].trigger) return false;
+    return true;
+  }
+
+  // This step's pairs against the last step's: the events of every touch and exit, in key order.
+  void rebuild(std::vector<Touch>& touches, std::vector<Event>& events) {
+    seen_.clear();
+    for (const Touch& t : touches) seen_.push_back({t.key, t.trigger});
+    order_.resize(touches.size());
+    for (size_t i = 0; i < order_.size(); ++i) order_[i] = i;
+    std::sort(order_.begin(), order_.end(), [&](size_t x, size_t y) {
+      return touches[x].key < touches[y].key || (touches[x].key == touches[y].key && x < y);
+    });
+    // One entry per pair: several manifolds (or points) of a pair merge.
+    std::vector<Touch>& sorted = sorted_;
+    sorted.clear();
+    merged_ = false;
+    for (size_t i : order_) {
+      Touch& t = touches[i];
+      if (!sorted.empty() && sorted.back().key == t.key) {
+        sorted.back().payload.merge(t.payload);
+        sorted.back().trigger = sorted.back().trigger || t.trigger;
+        merged_ = true;
+        continue;
+      }
+      sorted.push_back(std::move(t));
+    }
+    // The touches in key order from here on; the world's order is kept in order_ for the next
+    // step's comparison.
+    touches.swap(sorted);
+    sorted.clear();
+    // order_ maps the k-th pair to its touch in the world's order: right only while none merged.
+
+    std::vector<Pair>& next = next_;
+    next.clear();
+    static const Payload kEmpty{};
+    auto old = pairs_.begin();
+    auto emitExit = [&](const Pair& p) {
+      if (p.second.inA || p.second.inB) events.push_back({true, p.first, p.second, &kEmpty, 0});
+    };
+    for (const Touch& t : touches) {
+      while (old != pairs_.end() && old->first < t.key) emitExit(*old++);
+      State s{Ref<C>(t.a), Ref<C>(t.b), t.trigger, false, false};
+      if (old != pairs_.end() && old->first == t.key) {
+        if (old->second.trigger == t.trigger) {
+          s.inA = old->second.inA;
+          s.inB = old->second.inB;
+        } else {
+          emitExit(*old);  // a trigger flag flipped mid-contact: the old kind ends, the new begins
+        }
+        ++old;
+      }
+      events.push_back({false, t.key, s, &t.payload, next.size()});
+      next.emplace_back(t.key, s);
+    }
+    while (old != pairs_.end()) emitExit(*old++);
+    pairs_.swap(next);
+  }
+
+  struct Seen {
+    PairKey key;
+    bool trigger;
+  };
   std::vector<Pair> pairs_;  // sorted by key
   std::vector<Pair> next_;
   std::vector<Event> events_;
+  std::vector<Seen> seen_;      // the last rebuild's touches, in the world's order
+  std::vector<size_t> order_;   // the last rebuild's touches by key: indices into the world's order
+  std::vector<Touch> sorted_;
+  bool merged_ = true;          // the last rebuild merged touches of one pair (or there was none)
+  bool pairsChanged_ = true;    // a pair was taken out since the last update
 };
 
 }  // namespace tesslar::physics_detail

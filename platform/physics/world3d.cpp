@@ -10,6 +10,9 @@ using namespace physics_detail;
 
 WorldImpl::WorldImpl(Engine& e) : WorldEntries(e) {
   world.getPairCache()->setOverlapFilterCallback(this);
+  // Pairs are looked for once a step, in the broadphase's collide, rather than at every object
+  // added or moved: placing a scene's colliders is then one insert each.
+  broadphase.m_deferedcollide = true;
   world.setForceUpdateAllAabbs(false);
   world.setGravity(toBt(gravity));
   readSettings();
@@ -30,7 +33,7 @@ WorldImpl::~WorldImpl() {
 
 void WorldImpl::applySettings(const ProjectSettings& settings) {
   gravity = settings.gravity;
-  for (auto& b : bodies) b->gravity = Vector3{NAN, 0, 0};  // reapply
+  for (auto& b : bodies) b->gravity = b->worldGravity = Vector3{NAN, 0, 0};  // reapply
   refilterAll();
 }
 
@@ -48,16 +51,19 @@ void WorldImpl::setLayersMeet(int a, int b, bool meet) {
 
 void WorldImpl::step(double dt) {
   if (dt != lastStep) lastStep = dt;
-  sync(SyncMode::Light);
-  for (auto& b : bodies)
-    if (b->inWorld) b->stepVelocity = b->kinematic ? Vector3{} : b->rb->velocity;
+  // Usually nothing waits to be placed and FixedUpdate only wrote velocities: one pass does both.
+  const bool onlyVelocities = !pendingWork && movedNodes.empty();
+  if (!onlyVelocities) sync(SyncMode::Light);
+  keepStepVelocities(onlyVelocities);
   world.stepSimulation(static_cast<btScalar>(dt), 0, static_cast<btScalar>(dt));
   for (btCollisionObject* o : wakeForOneStep)
     if (o->getActivationState() == ACTIVE_TAG) o->forceActivationState(ISLAND_SLEEPING);
   wakeForOneStep.clear();
   pullBodies();
-  gatherTouches();
-  contacts.deliverStep();
+  // Nothing that hears a contact exists: the pairs are still kept, but nothing they would report.
+  const bool heard = Component::contactListeners() > 0;
+  gatherTouches(heard);
+  contacts.deliverStep(heard);
 }
 
 // ---- Bullet's passes over what can move ----------------------------------------------------
@@ -70,7 +76,8 @@ struct Islands final : btSimulationIslandManager {
   Dynamics& world;
   explicit Islands(Dynamics& w) : world(w) {}
   void updateActivationState(btCollisionWorld* cw, btDispatcher* dispatcher) override {
-    world.gatherMovers();
+    // The bodies as this step's updateAabbs gathered them: nothing enters or leaves the world
+    // between the two inside a step.
     int index = 0;
     for (btCollisionObject* o : world.movers) {
       if (!o->isStaticOrKinematicObject()) o->setIslandTag(index++);
@@ -130,12 +137,22 @@ void Dynamics::updateAabbs() {
   gatherMovers();
   std::vector<btCollisionObject*>& active = owner.activeScratch;
   active.clear();
+  // Static objects woken for this step had their box set when they were placed or moved.
   for (btCollisionObject* o : movers)
     if (o->isActive()) active.push_back(o);
-  for (btCollisionObject* o : owner.wakeForOneStep)
-    if (o->isActive() && o->getInternalType() != btCollisionObject::CO_RIGID_BODY) active.push_back(o);
-  sortByWorldIndex(active);
   for (btCollisionObject* o : active) updateSingleAabb(o);
+}
+
+void Dynamics::addStatic(btCollisionObject& o) {
+  o.setWorldArrayIndex(m_collisionObjects.size());
+  m_collisionObjects.push_back(&o);
+  btVector3 lo, hi;
+  o.getCollisionShape()->getAabb(o.getWorldTransform(), lo, hi);
+  const btVector3 threshold(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+  o.setBroadphaseHandle(getBroadphase()->createProxy(lo - threshold, hi + threshold,
+                                                     o.getCollisionShape()->getShapeType(), &o,
+                                                     btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter,
+                                                     m_dispatcher1));
 }
 
 void Dynamics::saveKinematicState(btScalar timeStep) {

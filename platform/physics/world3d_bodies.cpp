@@ -195,7 +195,8 @@ void WorldImpl::place(ColliderEntry& e) {
   Collider& c = *e.collider;
   e.fields = fieldsOf(c);
   e.trigger = e.fields.isTrigger;
-  e.form = formOf(c.shape(), e.fields, e.transform->lossyScale());
+  e.scale = e.transform->lossyScale();
+  e.form = formOf(c.shape(), e.fields, e.scale);
   e.shape = makeShape(e.form);
   e.layer = c.gameObject().layer();
   Rigidbody* rb = findBodyFor(c);
@@ -218,17 +219,29 @@ void WorldImpl::place(ColliderEntry& e) {
   int flags = btCollisionObject::CF_STATIC_OBJECT;
   if (e.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
   o.setCollisionFlags(flags);
-  o.setWorldTransform(colliderPose(e));
+  e.posedRotation = Quaternion{NAN, 0, 0, 0};
+  poseObject(e);
   e.seenVersion = e.transform->version();
-  world.addCollisionObject(&o, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+  world.addStatic(o);
   o.setActivationState(ISLAND_SLEEPING);
   wakeOneStep(o);
-  world.updateSingleAabb(&o);
 }
 
 // Objects that Bullet does not move (static colliders, triggers, kinematic bodies) sleep, and
 // wake for the one step after they were moved: two objects that both stand still need no new
 // look, and the pair keeps the contact it had.
+void WorldImpl::poseObject(ColliderEntry& e) {
+  const Transform& t = *e.transform;
+  const Quaternion q = t.rotation();
+  const Vector3 p = t.transformPoint(e.fields.center);
+  if (q == e.posedRotation) {
+    e.object->getWorldTransform().setOrigin(toBt(sane(p)));  // as makePose would give it
+    return;
+  }
+  e.object->setWorldTransform(makePose(p, q));
+  e.posedRotation = q;
+}
+
 void WorldImpl::wakeOneStep(btCollisionObject& o) {
   if (o.getActivationState() != ACTIVE_TAG) {
     o.forceActivationState(ACTIVE_TAG);
@@ -298,6 +311,7 @@ void WorldImpl::rebuildBody(BodyEntry& b) {
   b.constraints = -1;
   b.gravity = Vector3{NAN, 0, 0};
   b.drag = -1;
+  b.rawMass = NAN;
   applyProperties(b);
   world.addRigidBody(&body, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
   b.inWorld = true;
@@ -360,6 +374,13 @@ void WorldImpl::pullVelocity(BodyEntry& b) {
 
 void WorldImpl::applyProperties(BodyEntry& b) {
   Rigidbody& rb = *b.rb;
+  // Nothing the properties are made from changed since they were applied: the usual step.
+  if (rb.mass == b.rawMass && rb.constraints == b.constraints && rb.drag == b.drag &&
+      rb.angularDrag == b.angularDrag && lastStep == b.dampingStep && rb.useGravity == b.useGravity &&
+      gravity == b.worldGravity)
+    return;
+  b.rawMass = rb.mass;
+  b.worldGravity = gravity;
   btRigidBody& body = *b.body;
   float mass = std::isfinite(rb.mass) ? std::clamp(rb.mass, 1e-7f, 1e9f) : 1.0f;
   if (mass != b.mass || rb.constraints != b.constraints) {
@@ -437,7 +458,7 @@ void WorldImpl::sync(SyncMode mode) {
     movedNodes.clear();
     retiredNodes.clear();
     toPlace.clear();
-    for (auto& cp : colliders) syncEntry(*cp, true);
+    for (auto& cp : colliders) syncEntry(*cp, true, true);
   } else {
     syncMoved(full);
   }
@@ -466,7 +487,7 @@ void WorldImpl::sync(SyncMode mode) {
   compact();
 }
 
-void WorldImpl::syncEntry(ColliderEntry& c, bool full) {
+void WorldImpl::syncEntry(ColliderEntry& c, bool full, bool compare) {
   if (c.removed) return;
   if (full && !c.ref) {  // gone without a disable (the engine tearing down)
     if (auto it = nodes.find(c.transform); it != nodes.end()) {
@@ -478,7 +499,7 @@ void WorldImpl::syncEntry(ColliderEntry& c, bool full) {
     pendingRemovals = true;
     return;
   }
-  syncCollider(c, full);
+  syncCollider(c, compare);
 }
 
 // The colliders that moved or wait for placement, in the order a walk over all of them would meet
@@ -492,13 +513,23 @@ void WorldImpl::syncMoved(bool full) {
   }
   movedNodes.clear();
   retiredNodes.clear();
-  if (candidates.size() > 1) {
+  if (candidates.size() * 8 >= colliders.size()) {
+    // Many of them: the list is in serial order already, a walk over it is linear.
+    for (ColliderEntry* c : candidates) c->picked = true;
+    candidates.clear();
+    for (auto& cp : colliders)
+      if (cp->picked) {
+        cp->picked = false;
+        candidates.push_back(cp.get());
+      }
+  } else if (candidates.size() > 1) {
     std::sort(candidates.begin(), candidates.end(), [](const ColliderEntry* a, const ColliderEntry* b) {
       return a->serial != b->serial ? a->serial < b->serial : a < b;
     });
     candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
   }
-  for (ColliderEntry* c : candidates) syncEntry(*c, full);
+  // Nothing was written since the last comparison (that is a sync of all): only transforms.
+  for (ColliderEntry* c : candidates) syncEntry(*c, full, false);
   candidates.clear();
 }
 
@@ -516,12 +547,23 @@ void WorldImpl::syncVelocities() {
     if (!b->removed && b->inWorld && b->ref) syncVelocity(*b);
 }
 
+void WorldImpl::keepStepVelocities(bool sync) {
+  for (auto& b : bodies) {
+    if (sync && !b->removed && b->inWorld && b->ref) syncVelocity(*b);
+    if (b->inWorld) b->stepVelocity = b->kinematic ? Vector3{} : b->rb->velocity;
+  }
+}
+
 void WorldImpl::moved(ColliderEntry& c) {
   c.seenVersion = c.transform->version();
-  ShapeForm form = formOf(c.form.kind, c.fields, c.transform->lossyScale());
-  if (!(form == c.form)) {
-    c.needsPlacement = true;
-    return;
+  // The shape depends on the scale alone here (the designer values are the ones it was made from).
+  const Vector3 scale = c.transform->lossyScale();
+  if (scale.x != c.scale.x || scale.y != c.scale.y || scale.z != c.scale.z) {
+    if (!(formOf(c.form.kind, c.fields, scale) == c.form)) {
+      c.needsPlacement = true;
+      return;
+    }
+    c.scale = scale;
   }
   if (c.object) {
     // Moved under a body, or out from under its own: it belongs elsewhere now.
@@ -532,7 +574,7 @@ void WorldImpl::moved(ColliderEntry& c) {
       c.needsPlacement = true;
       return;
     }
-    c.object->setWorldTransform(colliderPose(c));
+    poseObject(c);
     wakeOneStep(*c.object);
     world.updateSingleAabb(c.object.get());
     return;
@@ -585,8 +627,12 @@ void WorldImpl::pullBodies() {
   for (auto& bp : bodies) {
     BodyEntry& b = *bp;
     if (!b.inWorld || b.kinematic || !b.ref) continue;
+    const bool asleep = b.body->getActivationState() == ISLAND_SLEEPING;
+    if (asleep && b.settled) continue;
     const btTransform& now = b.body->getWorldTransform();
-    if (!(now == b.lastPulled)) {
+    const bool moved = !(now == b.lastPulled);
+    const Vector3 velocity = b.lastVelocity, angular = b.lastAngular;
+    if (moved) {
       b.lastPulled = now;
       Transform& t = b.rb->transform();
       Quaternion q = fromBt(now.getRotation()).normalized();
@@ -598,6 +644,7 @@ void WorldImpl::pullBodies() {
         if (c->transform == b.transform) c->seenVersion = c->transform->version();
     }
     pullVelocity(b);
+    b.settled = asleep && !moved && b.lastVelocity == velocity && b.lastAngular == angular;
   }
 }
 

@@ -49,37 +49,62 @@ bool WorldImpl::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy
   return true;
 }
 
-void WorldImpl::gatherTouches() {
+namespace {
+
+// Whether every point of a manifold on this object names the same collider (a static object, or
+// a body with one solid): then the pair is worked out once for the manifold.
+bool oneColliderFor(const btCollisionObject* o) {
+  return o->getUserIndex() != kTagBody || static_cast<const BodyEntry*>(o->getUserPointer())->solids.size() <= 1;
+}
+
+}  // namespace
+
+void WorldImpl::gatherTouches(bool heard) {
   auto& touches = contacts.touches;
   const int n = dispatcher.getNumManifolds();
   for (int i = 0; i < n; ++i) {
     btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
     const int points = m->getNumContacts();
     if (points == 0) continue;
+    const bool perManifold = oneColliderFor(m->getBody0()) && oneColliderFor(m->getBody1());
     const size_t firstOfManifold = touches.size();
+    ColliderEntry* a = nullptr;
+    ColliderEntry* b = nullptr;
+    bool swap = false, trigger = false, known = false;
+    PairKey key;
     for (int k = 0; k < points; ++k) {
       const btManifoldPoint& pt = m->getContactPoint(k);
       if (pt.getDistance() > kContactOffset) continue;
-      ColliderEntry* ca = colliderAt(m->getBody0(), pt.m_index0);
-      ColliderEntry* cb = colliderAt(m->getBody1(), pt.m_index1);
-      if (!ca || !cb || ca == cb || ca->removed || cb->removed || !ca->collider || !cb->collider) continue;
-      if (!layersMeet(ca->collider->gameObject().layer(), cb->collider->gameObject().layer())) continue;
-      bool swap = ca->serial > cb->serial;
-      ColliderEntry* a = swap ? cb : ca;
-      ColliderEntry* b = swap ? ca : cb;
-      PairKey key{a->serial, b->serial};
-      bool trigger = a->trigger || b->trigger;
+      if (!known) {
+        ColliderEntry* ca = colliderAt(m->getBody0(), pt.m_index0);
+        ColliderEntry* cb = colliderAt(m->getBody1(), pt.m_index1);
+        const bool valid = ca && cb && ca != cb && !ca->removed && !cb->removed && ca->collider && cb->collider &&
+                           layersMeet(ca->collider->gameObject().layer(), cb->collider->gameObject().layer());
+        if (!valid) {
+          if (perManifold) break;  // no point of it makes a touch
+          continue;
+        }
+        swap = ca->serial > cb->serial;
+        a = swap ? cb : ca;
+        b = swap ? ca : cb;
+        key = PairKey{a->serial, b->serial};
+        trigger = a->trigger || b->trigger;
+        known = perManifold;
+      }
       // The points of one manifold mostly belong to one pair: add them to its touch.
       bool same = touches.size() > firstOfManifold && touches.back().key == key;
-      if (same && trigger) continue;
+      if (same && (trigger || !heard)) {
+        if (perManifold) break;  // a trigger's touch carries no points, nor an unheard one
+        continue;
+      }
       if (!same) {
         auto& t = contacts.addTouch(key, a->collider, b->collider, trigger);
-        if (!trigger) {
+        if (!trigger && heard) {
           t.payload.velocityA = a->body ? a->body->stepVelocity : Vector3{};
           t.payload.velocityB = b->body ? b->body->stepVelocity : Vector3{};
         }
       }
-      if (!trigger) {
+      if (!trigger && heard) {
         // Bullet's normal on B points from B toward A.
         Vector3 normal = fromBt(pt.m_normalWorldOnB);
         if (swap) normal = -normal;

@@ -76,11 +76,14 @@ struct ColliderFields {
 
 struct ColliderEntry : ColliderEntryBase<Collider, ColliderFields> {
   ShapeForm form;
+  Vector3 scale;  // the lossy scale the form was made at
   bool trigger = false;
   std::unique_ptr<btCollisionShape> shape;
   BodyEntry* body = nullptr;                  // the rigid body it moves with
   int childIndex = -1;                        // solid under a body: index in its compound
   std::unique_ptr<btCollisionObject> object;  // static solid or trigger
+  Quaternion posedRotation{NAN, 0, 0, 0};     // the rotation the object's basis was made from
+  bool picked = false;                        // a candidate of the sync under way
 };
 
 struct BodyEntry : BodyEntryBase<Rigidbody, Vector3, Vector3> {
@@ -98,8 +101,13 @@ struct BodyEntry : BodyEntryBase<Rigidbody, Vector3, Vector3> {
   Vector3 com;
   int32_t constraints = -1;
   Vector3 gravity;
+  float rawMass = NAN;   // the component's mass and the world's gravity the values were applied from
+  Vector3 worldGravity{NAN, 0, 0};
   btTransform lastPulled;
   int layer = 0;
+  // Asleep, and its last pull changed nothing: Bullet neither moves a sleeping body nor gives it
+  // a velocity, and whatever would (a push, a teleport, a neighbour) wakes it first.
+  bool settled = false;
 };
 
 struct WorldImpl;
@@ -114,6 +122,10 @@ struct Dynamics final : btDiscreteDynamicsWorld {
            btCollisionConfiguration* c);
   void updateAabbs() override;
   void saveKinematicState(btScalar timeStep) override;
+  // A static object added with the bounds a later updateSingleAabb would give it: one insert into
+  // the broadphase and one search for its pairs, where adding and then setting the box does two
+  // of each.
+  void addStatic(btCollisionObject& o);
   // The bodies in the world's array order, as the stock passes meet them.
   void gatherMovers();
 };
@@ -194,6 +206,8 @@ struct WorldImpl : btOverlapFilterCallback, WorldEntries<WorldImpl, ColliderEntr
     return makePose(t.transformPoint(b.com), t.rotation());
   }
   void place(ColliderEntry& e);
+  // The collider's own object to its transform's pose (the basis remade only for a new rotation).
+  static void poseObject(ColliderEntry& e);
   void wakeOneStep(btCollisionObject& o);
   void reAdd(btCollisionObject& o);
   void refilter(ColliderEntry& c) {
@@ -247,9 +261,13 @@ struct WorldImpl : btOverlapFilterCallback, WorldEntries<WorldImpl, ColliderEntr
     toPlace.push_back(&c);
   }
   void syncMoved(bool full);
-  void syncEntry(ColliderEntry& c, bool full);
+  // `compare`: the designer values and layer may have been written since the last step.
+  void syncEntry(ColliderEntry& c, bool full, bool compare);
   inline void syncVelocity(BodyEntry& b);
   void syncVelocities();
+  // Each body's velocity before the step, for collision reports; `sync` first pushes velocities
+  // written since (the light sync, in the same pass).
+  void keepStepVelocities(bool sync);
   void moved(ColliderEntry& c);
   inline void teleportBody(BodyEntry& b);
   // The body after a query-time sync, or nullptr if it is not in the world.
@@ -261,7 +279,8 @@ struct WorldImpl : btOverlapFilterCallback, WorldEntries<WorldImpl, ColliderEntr
 
   // Which pairs Bullet may consider: at least one rigid body; two solids need a dynamic one.
   bool needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const override;
-  void gatherTouches();
+  // This step's touching pairs; their points and velocities only when `heard`.
+  void gatherTouches(bool heard);
 
   // ---- queries (world3d_queries.cpp) --------------------------------------------------------
 

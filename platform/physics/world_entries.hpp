@@ -155,11 +155,11 @@ struct WorldEntries {
     bodies.erase(std::remove_if(bodies.begin(), bodies.end(), gone), bodies.end());
   }
 
-  // A collider's designer values and transform against what it was built from; `full` at a
-  // step, when designer values count.
-  void syncCollider(ColliderE& c, bool full) {
+  // A collider's designer values and transform against what it was built from; `compare` at a
+  // step after a designer value or a layer was written somewhere.
+  void syncCollider(ColliderE& c, bool compare) {
     World& w = static_cast<World&>(*this);
-    if (!c.needsPlacement && full) {
+    if (!c.needsPlacement && compare) {
       if (!(World::fieldsOf(*c.collider) == c.fields)) {
         c.needsPlacement = true;
       } else if (c.collider->gameObject().layer() != c.layer) {

@@ -81,9 +81,31 @@ TweenId Tweens::begin(Item item, double duration, TweenOptions& options) {
       return id;
     }
   }
+  index(item);
   items_.push_back(std::move(item));
   ++live_;
   return id;
+}
+
+void Tweens::index(const Item& item) {
+  if (item.owner) byOwner_.emplace(key(item.owner), item.id);
+  if (item.transformId && !(item.transformId == item.owner)) byOwner_.emplace(key(item.transformId), item.id);
+}
+
+// The tween ends (finished, cancelled or its object gone) and leaves the index.
+void Tweens::retire(Item& item) {
+  item.state = State::Done;
+  --live_;
+  ++dead_;
+  for (ObjectId o : {item.owner, item.transformId}) {
+    if (!o) continue;
+    auto [it, end] = byOwner_.equal_range(key(o));
+    for (; it != end; ++it)
+      if (it->second == item.id) {
+        byOwner_.erase(it);
+        break;
+      }
+  }
 }
 
 TweenId Tweens::startTransform(Kind kind, GameObject& object, Vector3 to, double duration, TweenOptions& options) {
@@ -268,9 +290,7 @@ bool Tweens::run(Item& item) {
 
 void Tweens::finish(size_t index) {
   Item& item = items_[index];
-  item.state = State::Done;
-  --live_;
-  ++dead_;
+  retire(item);
   std::function<void()> done;
   if (item.extra) done = std::move(item.extra->onComplete);
   if (done) done();
@@ -303,9 +323,7 @@ void Tweens::advance(double deltaTime, double unscaledDeltaTime) {
     Item& item = items_[i];
     if (item.state == State::Done || item.frame == frame_) continue;
     if (!alive(item)) {
-      item.state = State::Done;
-      --live_;
-      ++dead_;
+      retire(item);
       continue;
     }
     item.elapsed += item.realTime ? unscaledDeltaTime : deltaTime;
@@ -334,23 +352,22 @@ const Tweens::Item* Tweens::find(TweenId id) const {
 bool Tweens::cancel(TweenId id) {
   Item* item = find(id);
   if (!item || item->state == State::Done) return false;
-  item->state = State::Done;
-  --live_;
-  ++dead_;
+  retire(*item);
   compactIfSparse();
   return true;
 }
 
 int Tweens::cancelAll(const Object& owner) {
-  const ObjectId id = owner.instanceId();
+  auto [from, to] = byOwner_.equal_range(key(owner.instanceId()));
+  if (from == to) return 0;
+  std::vector<TweenId> ids;
+  for (auto it = from; it != to; ++it) ids.push_back(it->second);
   int n = 0;
-  for (Item& item : items_) {
-    if (item.state == State::Done || (item.owner != id && item.transformId != id)) continue;
-    item.state = State::Done;
-    ++n;
-  }
-  live_ -= static_cast<size_t>(n);
-  dead_ += static_cast<size_t>(n);
+  for (TweenId id : ids)
+    if (Item* item = find(id); item && item->state != State::Done) {
+      retire(*item);
+      ++n;
+    }
   compactIfSparse();
   return n;
 }
@@ -359,6 +376,7 @@ void Tweens::clear() {
   for (Item& item : items_) item.state = State::Done;
   dead_ = items_.size();
   live_ = 0;
+  byOwner_.clear();
   compact();
 }
 

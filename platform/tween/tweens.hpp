@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/core/game_object.hpp"
@@ -110,8 +111,14 @@ class Tweens {
   const Item* find(TweenId id) const;
   void compact();
   void compactIfSparse();
+  // The live tweens of each owner (and of each moved transform), so that cancelling an object's
+  // tweens looks at its own: taking a scene of tweening objects down is linear.
+  static uint64_t key(ObjectId id) { return (uint64_t{id.generation} << 32) | id.index; }
+  void index(const Item& item);
+  void retire(Item& item);
 
   std::vector<Item> items_;  // in start order, so identities are ascending
+  std::unordered_multimap<uint64_t, TweenId> byOwner_;
   size_t live_ = 0;
   size_t dead_ = 0;
   uint64_t frame_ = 0;

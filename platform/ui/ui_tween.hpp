@@ -42,6 +42,14 @@ inline RotationProperty uiRotationOf(RectTransform& rect) {
   return p;
 }
 
+// The rect's world rotation: a turn applied to it goes about a world axis through the pivot (the
+// rect's origin), whatever its parents' rotations.
+inline RotationProperty uiWorldRotationOf(RectTransform& rect) {
+  RotationProperty p = rotationOf(rect.transform());
+  p.guard = &rect;
+  return p;
+}
+
 inline ColorProperty colorOf(Graphic& graphic) {
   Graphic* g = &graphic;
   return {&graphic.gameObject(), &graphic, [g] { return g->color; }, [g](const Color& c) { g->color = c; }};

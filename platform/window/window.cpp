@@ -6,6 +6,7 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -58,6 +59,35 @@ struct GameWindow::Impl {
   bool mouseHeld = false, mousePressed = false;
   std::map<SDL_FingerID, int> fingers;  // SDL's finger ids to small touch ids, lowest free first
 
+  // The window's part for the game, in drawable pixels from the bottom left: all of it, or with
+  // the inspector the space its panels leave (their widths follow the game's shape, which follows
+  // this area: the two agree from the first frame on).
+  PixelRect gameArea(int dw, int dh) const {
+    if (!inspector) return {0, 0, dw, dh};
+    int ww = 1, wh = 1;
+    SDL_GetWindowSize(window, &ww, &wh);
+    const Vector2 screen = engine->screenSize();
+    const PanelRect g = Inspector::layout(static_cast<float>(ww), static_cast<float>(wh),
+                                          screen.y > 0 ? screen.x / screen.y : 0).game;
+    const float sx = static_cast<float>(dw) / static_cast<float>(std::max(ww, 1));
+    const float sy = static_cast<float>(dh) / static_cast<float>(std::max(wh, 1));
+    const int x = static_cast<int>(std::lround(g.x * sx)), w = static_cast<int>(std::lround(g.width * sx));
+    const int h = static_cast<int>(std::lround(g.height * sy));
+    return {x, dh - static_cast<int>(std::lround(g.y * sy)) - h, std::max(w, 1), std::max(h, 1)};
+  }
+  // The game fills its area: the logical screen is the area, so nothing is letterboxed.
+  PixelRect gameViewport(int dw, int dh) const { return gameArea(dw, dh); }
+
+  // The logical screen is the game's area of the drawable, as `run --screen` sizes it: the scene
+  // frames itself for the window's shape.
+  void followDrawable() {
+    int dw = 0, dh = 0;
+    SDL_GL_GetDrawableSize(window, &dw, &dh);
+    if (dw <= 0 || dh <= 0) return;
+    const PixelRect area = gameArea(dw, dh);
+    engine->setScreenSize({static_cast<float>(area.width), static_cast<float>(area.height)});
+  }
+
   int touchId(SDL_FingerID finger, bool began) {
     auto it = fingers.find(finger);
     if (it != fingers.end()) return it->second;
@@ -99,8 +129,18 @@ std::unique_ptr<GameWindow> GameWindow::open(Engine& engine, const WindowOptions
     return nullptr;
   }
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");  // a touch is a touch; touch 0 moves the pointer itself
+  // Only the kind of display the environment names is tried: a failed X11 connection would
+  // otherwise go on to Wayland, whose library writes its own complaint to standard error.
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if (!set(asked) && set(x11) != set(wayland)) SDL_SetHint(SDL_HINT_VIDEODRIVER, set(x11) ? "x11" : "wayland");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    why = SDL_GetError();
+    if (!set(asked) && set(x11) && !set(wayland))
+      why = std::string("the X11 display \"") + x11 + "\" (DISPLAY) cannot be reached";
+    else if (!set(asked) && set(wayland) && !set(x11))
+      why = std::string("the Wayland display \"") + wayland + "\" (WAYLAND_DISPLAY) cannot be reached";
+    else
+      why = SDL_GetError();
     return nullptr;
   }
   // Without a display SDL falls back to drivers that show nothing to anyone; asked for by name
@@ -129,7 +169,8 @@ std::unique_ptr<GameWindow> GameWindow::open(Engine& engine, const WindowOptions
         static_cast<int>(static_cast<float>(height) * (screen.y > 0 ? screen.x / screen.y : 9.0f / 16.0f));
     if (options.inspector) width = std::min(width + 800, usable.w);  // the panels beside the game
   }
-  const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
   for (int samples : {4, 0}) {  // multisampling when the display offers it
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples ? 1 : 0);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
@@ -146,6 +187,7 @@ std::unique_ptr<GameWindow> GameWindow::open(Engine& engine, const WindowOptions
   }
   SDL_GL_MakeCurrent(s.window, s.context);
   SDL_GL_SetSwapInterval(0);  // the play loop paces frames to the target frame rate itself
+  s.followDrawable();
   if (!gl::load(sdlResolve, why)) return nullptr;
   s.renderer = FrameRenderer::create(why);
   if (!s.renderer) return nullptr;
@@ -175,7 +217,7 @@ Vector2 GameWindow::toScreen(float x, float y) const {
   SDL_GetWindowSize(s.window, &ww, &wh);
   SDL_GL_GetDrawableSize(s.window, &dw, &dh);
   const Vector2 screen = s.engine->screenSize();
-  const PixelRect vp = letterbox(screen, dw, dh);
+  const PixelRect vp = s.gameViewport(dw, dh);
   const float px = x * static_cast<float>(dw) / static_cast<float>(std::max(ww, 1));
   const float py = static_cast<float>(dh) - y * static_cast<float>(dh) / static_cast<float>(std::max(wh, 1));
   const float lx = (px - static_cast<float>(vp.x)) * screen.x / static_cast<float>(std::max(vp.width, 1));
@@ -189,7 +231,7 @@ Vector2 GameWindow::toWindow(Vector2 screenPoint) const {
   SDL_GetWindowSize(s.window, &ww, &wh);
   SDL_GL_GetDrawableSize(s.window, &dw, &dh);
   const Vector2 screen = s.engine->screenSize();
-  const PixelRect vp = letterbox(screen, dw, dh);
+  const PixelRect vp = s.gameViewport(dw, dh);
   const float px =
       static_cast<float>(vp.x) + screenPoint.x * static_cast<float>(vp.width) / std::max(screen.x, 1.0f);
   const float py =
@@ -223,6 +265,7 @@ bool GameWindow::pollEvents() {
     }
     if (onInput) onInput(in);
   };
+  s.followDrawable();
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     bool overlayWantsMouse = false;
@@ -245,6 +288,8 @@ bool GameWindow::pollEvents() {
         break;
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) s.quit = true;
+        // Before the events behind it, which are in the new size's pixels.
+        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) s.followDrawable();
         break;
       case SDL_KEYDOWN:
         if (e.key.keysym.sym == SDLK_ESCAPE && !(s.imgui && ImGui::GetIO().WantCaptureKeyboard))
@@ -296,7 +341,13 @@ void GameWindow::present() {
   int dw = 1, dh = 1;
   SDL_GL_GetDrawableSize(s.window, &dw, &dh);
   gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
-  s.renderer->drawFrame(*s.engine, dw, dh);
+  if (s.inspector) {  // the panels' background; the game draws into its own part
+    gl::Disable(GL_SCISSOR_TEST);
+    gl::Viewport(0, 0, dw, dh);
+    gl::ClearColor(0.06f, 0.06f, 0.07f, 1);
+    gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  }
+  s.renderer->drawFrame(*s.engine, s.gameArea(dw, dh));
   if (s.imgui) {
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
@@ -305,10 +356,18 @@ void GameWindow::present() {
     io.MouseDown[0] = s.mouseHeld || s.mousePressed;  // a click within one frame still counts
     s.mousePressed = false;
     ImGui::NewFrame();
-    if (s.inspector) s.inspector->draw();
+    // The problems of a watched file go over the game, beside the inspector's panels when it shows.
+    PanelRect over{0, 0, io.DisplaySize.x, io.DisplaySize.y};
+    if (s.inspector) {
+      const Vector2 screen = s.engine->screenSize();
+      const InspectorLayout layout =
+          Inspector::layout(io.DisplaySize.x, io.DisplaySize.y, screen.y > 0 ? screen.x / screen.y : 0);
+      s.inspector->draw(layout);
+      over = layout.game;
+    }
     if (!s.problems.empty()) {
-      ImGui::SetNextWindowPos({10, 10}, ImGuiCond_Always);
-      ImGui::SetNextWindowSize({static_cast<float>(dw) - 20, 0}, ImGuiCond_Always);
+      ImGui::SetNextWindowPos({over.x + 10, over.y + 10}, ImGuiCond_Always);
+      ImGui::SetNextWindowSize({std::max(over.width - 20, 1.0f), 0}, ImGuiCond_Always);
       ImGui::PushStyleColor(ImGuiCol_WindowBg, ImVec4(0.45f, 0.05f, 0.05f, 0.92f));
       ImGui::Begin("Problems", nullptr,
                    ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoMove |
@@ -333,6 +392,8 @@ void GameWindow::present() {
   }
   SDL_GL_SwapWindow(s.window);
 }
+
+Inspector* GameWindow::inspector() const { return impl_->inspector.get(); }
 
 void GameWindow::setProblems(std::string text) { impl_->problems = std::move(text); }
 

@@ -1,7 +1,8 @@
 #pragma once
-// The game window (SDL2 with an OpenGL 3.3 core context): shows the logical screen letterboxed,
-// feeds the mouse and touches into the engine's InputFeed as the runner's script does, and can
-// show the inspector overlay.
+// The game window (SDL2 with an OpenGL 3.3 core context): the logical screen is the window's part
+// for the game (all of its drawable, or the space the inspector's panels leave beside it), from the
+// first frame and after every resize, as `run --screen` sizes it (no bars); feeds the mouse and
+// touches into the engine's InputFeed as the runner's script does.
 #include <functional>
 #include <memory>
 #include <string>
@@ -12,9 +13,12 @@
 
 namespace tesslar {
 
+class Inspector;
+
 struct WindowOptions {
   std::string title = "Tesslar";
   int width = 0, height = 0;  // 0: portrait, fitted to the display
+  bool resizable = true;
   bool inspector = false;     // the ImGui overlay
   bool problems = false;      // room for a problems overlay (setProblems), without the inspector
 };
@@ -56,6 +60,9 @@ class GameWindow {
   // screenshots of the whole window.
   void captureNextFrame();
   bool captured(std::vector<uint8_t>& rgba, int& width, int& height) const;
+
+  // The inspector overlay, when the window shows one.
+  Inspector* inspector() const;
 
   // Sees every event fed to the engine (the play command records them).
   std::function<void(const FedInput&)> onInput;

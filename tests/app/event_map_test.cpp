@@ -42,15 +42,20 @@ TEST(TraceEvents, EventBroadcastFiringLog) {
     std::vector<std::string> targets;
   };
   // The timer raises at 0.5 s; the latest registered listener hears first; A's zero delay still
-  // waits for the next frame's delayed calls, B answers 0.25 s later.
+  // waits for the next frame's delayed calls, B answers 0.25 s later. Each count then shows itself.
+  const char* showA = "A count UI_AddDisplayIntegerTextMesh.OnTriggerDisplayText";
+  const char* showB = "B count UI_AddDisplayIntegerTextMesh.OnTriggerDisplayText";
   const std::vector<Row> expected{
       {30, "list", "Pinger G_AddSetTimerRepeat.targetEvents", {"asset E_Ping.TriggerEvent"}},
       {30, "event", "E_Ping", {"Listener B G_AddEventListener", "Listener A G_AddEventListener"}},
       {31, "list", "Listener A G_AddEventListener.responseEvents", {"Listener A G_AddSetCounterInteger.OnTriggerSetCounter"}},
+      {31, "list", "Listener A G_AddSetCounterInteger.targetEvents", {showA}},
       {45, "list", "Listener B G_AddEventListener.responseEvents", {"Listener B G_AddSetCounterInteger.OnTriggerSetCounter"}},
+      {45, "list", "Listener B G_AddSetCounterInteger.targetEvents", {showB}},
       {90, "list", "Pinger G_AddSetTimerRepeat.targetEvents", {"asset E_Ping.TriggerEvent"}},
       {90, "event", "E_Ping", {"Listener B G_AddEventListener", "Listener A G_AddEventListener"}},
       {91, "list", "Listener A G_AddEventListener.responseEvents", {"Listener A G_AddSetCounterInteger.OnTriggerSetCounter"}},
+      {91, "list", "Listener A G_AddSetCounterInteger.targetEvents", {showA}},
   };
   ASSERT_EQ(log.size(), expected.size()) << log.dump(1);
   for (size_t i = 0; i < expected.size(); ++i) {

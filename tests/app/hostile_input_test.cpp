@@ -70,6 +70,13 @@ void deepPrefabs(const fs::path& dir) {
   write(dir / "scenes/s.scene.json", objects(R"({"prefab": "prefabs/p0.prefab.json"})"));
 }
 
+// A project whose one assets file holds `sections`.
+void assetsNaming(const fs::path& d, const std::string& sections) {
+  write(d / "project.json", R"({"name": "h", "scenes": ["scenes/s.scene.json"], "assets": ["a.assets.json"]})");
+  write(d / "a.assets.json", "{" + sections + "}");
+  write(d / "scenes/s.scene.json", objects(""));
+}
+
 const Case kCases[] = {
     {"SceneIsAFolder",
      [](const fs::path& d) {
@@ -128,6 +135,38 @@ const Case kCases[] = {
      },
      3, "... and 19900 more problems"},
     {"DeepPrefabTreesLoad", deepPrefabs, 0, ""},
+    // What an asset names is opened beneath the project as scene files are, and checked at load.
+    {"TextureLinksOut",
+     [](const fs::path& d) {
+       write(d.parent_path() / "outside.png", "not ours");
+       assetsNaming(d, R"("textures": [{"name": "t", "file": "images/t.png"}])");
+       fs::create_directories(d / "images");
+       fs::create_symlink(d.parent_path() / "outside.png", d / "images/t.png");
+     },
+     3, "\"images/t.png\" leads out of the project directory"},
+    {"ImageFolderLinksOut",
+     [](const fs::path& d) {
+       write(d.parent_path() / "outside/s.png", "not ours");
+       assetsNaming(d, R"("sprites": [{"name": "s", "file": "images/s.png"}])");
+       fs::create_symlink(d.parent_path() / "outside", d / "images");
+     },
+     3, "leads out of the project directory"},
+    {"SoundIsAFifo",
+     [](const fs::path& d) {
+       assetsNaming(d, R"("sounds": [{"name": "s", "file": "sounds/s.wav"}])");
+       fs::create_directories(d / "sounds");
+       ASSERT_EQ(::mkfifo((d / "sounds/s.wav").c_str(), 0600), 0);
+     },
+     3, "the AudioClip \"s\" cannot use \"sounds/s.wav\": it is a FIFO"},
+    {"FixedTimestepBelowTheShortestStep",
+     [](const fs::path& d) {
+       write(d / "project.json", R"({"name": "h", "scenes": ["scenes/s.scene.json"], "settings": {"fixedTimestep": 1e-7}})");
+       write(d / "scenes/s.scene.json", objects(""));
+     },
+     3, "/settings/fixedTimestep: the fixed timestep is a number of seconds from 0.0005 to 1"},
+    {"TextureMissing",
+     [](const fs::path& d) { assetsNaming(d, R"("textures": [{"name": "t", "file": "images/none.png"}])"); },
+     3, "the Texture \"t\" cannot use \"images/none.png\": the file does not exist"},
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }

@@ -10,6 +10,7 @@
 #include "app/commands/validate.hpp"
 #include "app/commands/demo.hpp"
 #include "app/commands/level.hpp"
+#include "app/commands/play.hpp"
 #include "app/runner.hpp"
 
 using namespace tesslar;
@@ -227,5 +228,145 @@ TEST_F(Scratch, NestingProblemsAreReportedOnceWithTheirChain) {
     EXPECT_EQ(err, c.expect + "\n") << c.name;
   }
 }
+
+}  // namespace
+
+namespace {
+
+// A recording's target is checked before the session, not when it ends (when a refusal would lose
+// the whole recording), and its missing folder is not made.
+TEST_F(Scratch, ARecordingTargetIsRefusedBeforeThePlayStarts) {
+  struct Case {
+    const char* name;
+    fs::path target;
+    const char* says;
+  };
+  write("ro.json", "kept");
+  fs::permissions(dir / "ro.json", fs::perms::owner_read);
+  fs::create_directories(dir / "folder.json");
+  const Case cases[] = {
+      {"missing folder", dir / "none" / "rec.json", "its folder does not exist"},
+      {"read-only", dir / "ro.json", "it is read-only"},
+      {"folder", dir / "folder.json", "it is a folder"},
+  };
+  for (const Case& c : cases) {
+    PlayOptions o;
+    o.projectDir = toggle();
+    o.recordFile = c.target.string();
+    std::ostringstream out, e;
+    EXPECT_EQ(runPlay(o, out, e), 1) << c.name;
+    EXPECT_NE(e.str().find(c.says), std::string::npos) << c.name << ": " << e.str();
+    EXPECT_EQ(e.str().find("display"), std::string::npos) << c.name << ": refused only after the window";
+  }
+  EXPECT_FALSE(fs::exists(dir / "none"));
+}
+
+// Text that would end a problem line, forge the next one, set the terminal's title and clear it.
+const std::string kPlantJson = R"(x\nscenes/s.scene.json:1:1: FORGED\u001b]0;title\u0007\u009b2J\u2028)";
+const std::string kPlantRaw = "x\nscenes/s.scene.json:1:1: FORGED\x1b]0;title\x07\xc2\x9b" "2J\xe2\x80\xa8";
+
+struct Plant {
+  const char* name;
+  // Writes the project under dir and sets the options; the plant goes where the case says.
+  std::function<void(const fs::path& dir, RunOptions& o)> make;
+};
+
+void put(const fs::path& p, const std::string& text) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << text;
+}
+
+void plainProject(const fs::path& d, const std::string& scene) {
+  put(d / "project.json", R"({"name": "p", "scenes": ["scenes/s.scene.json"], "assets": ["a.assets.json"]})");
+  put(d / "a.assets.json", R"({"variables": [{"name": "I_X", "type": "Var_Integer", "value": 0}]})");
+  put(d / "scenes/s.scene.json", scene);
+}
+
+const Plant kPlants[] = {
+    {"SceneKey", [](const fs::path& d, RunOptions&) { plainProject(d, R"({"objects": [{")" + kPlantJson + R"(": 1}]})"); }},
+    {"TagValue", [](const fs::path& d, RunOptions&) { plainProject(d, R"({"objects": [{"tag": ")" + kPlantJson + R"("}]})"); }},
+    {"ComponentType",
+     [](const fs::path& d, RunOptions&) {
+       plainProject(d, R"({"objects": [{"components": [{"type": ")" + kPlantJson + R"("}]}]})");
+     }},
+    {"AssetName",
+     [](const fs::path& d, RunOptions&) {
+       plainProject(d, R"({"objects": []})");
+       const std::string v = R"({"name": ")" + kPlantJson + R"(", "type": "Var_Integer"})";
+       put(d / "a.assets.json", R"({"variables": [)" + v + "," + v + "]}");
+     }},
+    {"AssetFile",
+     [](const fs::path& d, RunOptions&) {
+       plainProject(d, R"({"objects": []})");
+       put(d / "a.assets.json", R"({"textures": [{"name": "t", "file": ")" + kPlantJson + R"("}]})");
+     }},
+    {"SceneFileName",
+     [](const fs::path& d, RunOptions&) {
+       put(d / "project.json", R"({"name": "p", "scenes": [")" + kPlantJson + R"("]})");
+     }},
+    {"InputScriptTarget",
+     [](const fs::path& d, RunOptions& o) {
+       plainProject(d, R"({"objects": [{"id": "a", "name": "A"}]})");
+       put(d / "in.json", R"([{"t": 0, "type": "set_active", "target": ")" + kPlantJson + R"(", "value": true}])");
+       o.inputFile = (d / "in.json").string();
+     }},
+    {"InputFileName", [](const fs::path& d, RunOptions& o) {
+       plainProject(d, R"({"objects": []})");
+       o.inputFile = (d / kPlantRaw).string();
+     }},
+    {"SceneOption", [](const fs::path& d, RunOptions& o) {
+       plainProject(d, R"({"objects": []})");
+       o.scene = kPlantRaw;
+     }},
+    {"StoreFileName", [](const fs::path& d, RunOptions& o) {
+       plainProject(d, R"({"objects": []})");
+       fs::create_directories(d / kPlantRaw);
+       o.prefsFile = (d / kPlantRaw).string();
+     }},
+    {"DumpFileName", [](const fs::path& d, RunOptions& o) {
+       plainProject(d, R"({"objects": []})");
+       o.dumpFile = (d / "none" / kPlantRaw).string();
+     }},
+    {"LogLine", [](const fs::path& d, RunOptions& o) {
+       plainProject(d, R"({"objects": [{"id": "l", "name": ")" + kPlantJson + R"(", "components": [
+           {"type": "G_AddSetDebugLog", "message": {"constantValue": ")" + kPlantJson + R"("}},
+           {"type": "G_AddOnStart", "targetEvents": [{"target": {"ref": "l"}, "component": "G_AddSetDebugLog",
+                                                      "method": "OnTriggerPrintLogMessage"}]}]}]})");
+       o.frames = 30;
+     }},
+};
+
+void PrintTo(const Plant& p, std::ostream* os) { *os << p.name; }
+
+class ControlBytes : public testing::TestWithParam<Plant> {};
+
+// Wherever outside text is printed, it is printed as text: each line of stderr is one line of
+// ours, with no byte a terminal would act on.
+TEST_P(ControlBytes, NeverReachTheTerminal) {
+  const fs::path d = fs::temp_directory_path() / ("tesslar-plant-" + std::to_string(::getpid()) + "-" + GetParam().name);
+  fs::remove_all(d);
+  RunOptions o;
+  o.projectDir = d.string();
+  o.frames = 1;
+  GetParam().make(d, o);
+  std::ostringstream out, e;
+  const int code = runProject(o, out, e);
+  const std::string err = e.str();
+  fs::remove_all(d);
+  EXPECT_NE(err.find("FORGED"), std::string::npos) << "the plant was not printed at all: " << err;
+  if (std::string(GetParam().name) == "LogLine") {
+    EXPECT_EQ(code, 0) << err;
+  }
+  for (size_t i = 0; i < err.size(); ++i) {
+    const auto c = static_cast<unsigned char>(err[i]);
+    ASSERT_TRUE((c >= 0x20 && c != 0x7f) || c == '\n') << "byte " << int(c) << " at " << i << ": " << err;
+    ASSERT_FALSE(c == 0xc2 && i + 1 < err.size() && static_cast<unsigned char>(err[i + 1]) < 0xa0) << err;
+    ASSERT_FALSE(err.compare(i, 3, "\xe2\x80\xa8") == 0) << err;
+  }
+  EXPECT_EQ(err.find("\nscenes/s.scene.json:1:1: FORGED"), std::string::npos) << err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, ControlBytes, testing::ValuesIn(kPlants),
+                         [](const testing::TestParamInfo<Plant>& i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -28,6 +28,17 @@ if(NOT rc EQUAL 1 OR NOT err MATCHES "no display")
   message(FATAL_ERROR "tesslar play without a display should exit 1 saying so; it exited ${rc}: ${err}")
 endif()
 
+# A DISPLAY that nothing answers: the one message names it, with nothing of SDL's before it (no
+# Wayland complaint about XDG_RUNTIME_DIR).
+execute_process(COMMAND ${CMAKE_COMMAND} -E env DISPLAY=:1999 --unset=WAYLAND_DISPLAY --unset=SDL_VIDEODRIVER
+                        --unset=XDG_RUNTIME_DIR ${CLI} play ${PROJECT}
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+# (Anything a sanitizer adds at the exit comes after it.)
+if(NOT rc EQUAL 1 OR err MATCHES "XDG_RUNTIME_DIR" OR
+   NOT err MATCHES "^tesslar play: cannot open the game window: the X11 display \":1999\" \\(DISPLAY\\) cannot be reached[^\n]*\n")
+  message(FATAL_ERROR "tesslar play with an unreachable DISPLAY should exit 1 with one line naming it; it exited ${rc}: ${err}")
+endif()
+
 get_filename_component(test_dir "$ENV{HOME}" DIRECTORY)
 file(GLOB_RECURSE created "${test_dir}/*")
 if(created)

@@ -12,6 +12,8 @@
 #include "app/session.hpp"
 #include "platform/core/enum_table.hpp"
 #include "platform/io/headless.hpp"
+#include "platform/io/json_out.hpp"
+#include "platform/io/reflect.hpp"
 #include "platform/io/type_groups.hpp"
 
 using namespace tesslar;
@@ -20,6 +22,24 @@ namespace fs = std::filesystem;
 namespace {
 
 bool swept(std::string_view folder) { return folder.starts_with("kit/") || folder == "game" || folder.starts_with("game/"); }
+
+// A project with no scene of its own, started: scene loads the components ask for are logged and
+// refused.
+struct EmptyProject {
+  fs::path dir;
+  AppSession session;
+  bool started = false;
+  explicit EmptyProject(const std::string& prefix) : dir(fs::temp_directory_path() / (prefix + std::to_string(::getpid()))) {
+    fs::create_directories(dir / "scenes");
+    std::ofstream(dir / "project.json") << R"({"name": "sweep", "scenes": ["scenes/empty.scene.json"]})";
+    std::ofstream(dir / "scenes/empty.scene.json") << R"({"objects": []})";
+    started = session.open(dir, SessionPlan{}) && session.start(0);
+  }
+  ~EmptyProject() {
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+};
 
 // Method arguments that a designer could leave at their zero: each kind twice, the second unlike
 // the first so that toggles and indices move.
@@ -53,16 +73,9 @@ TEST(RegistrySweep, EveryKitAndGameComponentLivesAWholeLifeBare) {
   }
   ensureAllTypesRegistered();
   const Registry& reg = Registry::global();
-
-  // A project with no scene of its own: scene loads the components ask for are logged and refused.
-  fs::path dir = fs::temp_directory_path() / ("tesslar-sweep-" + std::to_string(::getpid()));
-  fs::create_directories(dir / "scenes");
-  std::ofstream(dir / "project.json") << R"({"name": "sweep", "scenes": ["scenes/empty.scene.json"]})";
-  std::ofstream(dir / "scenes/empty.scene.json") << R"({"objects": []})";
-  AppSession session;
-  ASSERT_TRUE(session.open(dir, SessionPlan{})) << session.diagnostics().format();
-  ASSERT_TRUE(session.start(0));
-  Engine& engine = session.engine();
+  EmptyProject project("tesslar-sweep-");
+  ASSERT_TRUE(project.started) << project.session.diagnostics().format();
+  Engine& engine = project.session.engine();
 
   struct Made {
     Ref<GameObject> object;
@@ -104,9 +117,36 @@ TEST(RegistrySweep, EveryKitAndGameComponentLivesAWholeLifeBare) {
     if (GameObject* o = m.object.get()) engine.destroy(o);
   engine.stepFrames(2, 1.0 / 60);
   for (Made& m : made) EXPECT_FALSE(m.object) << m.type->name << ": its object outlived its destruction";
+}
 
-  std::error_code ec;
-  fs::remove_all(dir, ec);
+// A field type that writes itself into the dump's text gives the same text as its tree.
+TEST(RegistrySweep, EveryFieldWritesWhatItsTreeDumps) {
+  ensureAllTypesRegistered();
+  const Registry& reg = Registry::global();
+  EmptyProject project("tesslar-sweep-write-");
+  ASSERT_TRUE(project.started) << project.session.diagnostics().format();
+  Engine& engine = project.session.engine();
+  struct Paths : DumpContext {
+    OrderedJson objectRef(const GameObject& o) override { return {{"path", o.path()}}; }
+  } ctx;
+  std::vector<std::pair<const TypeInfo*, Ref<Component>>> made;
+  for (const auto& t : reg.types())
+    if (t->createComponent) made.emplace_back(t.get(), engine.createObject("w " + t->name)->addComponent(t->createComponent()));
+  engine.stepFrames(3, 1.0 / 60);
+  int written = 0;
+  for (auto& [type, component] : made) {
+    Component* c = component.get();
+    if (!c) continue;
+    for (const FieldInfo* f : type->allFields()) {
+      if (!f->codec->write) continue;
+      JsonOut direct, tree;
+      writeField(*f, f->access(*c), direct, ctx);
+      tree.value(f->codec->dump(f->access(*c), ctx, *f));
+      EXPECT_EQ(direct.take(), tree.take()) << type->name << "." << f->name;
+      ++written;
+    }
+  }
+  EXPECT_GT(written, 100);
 }
 
 }  // namespace

@@ -573,6 +573,24 @@ TEST(UiRotate, TurnsByTheDegreesFromWhereItStandsAndStopsOnlyItsOwnObject) {
   EXPECT_TRUE(sameAngle(z("elsewhere"), 90));
 }
 
+// Under a parent turned out of the screen plane the turn still goes about the world z axis through
+// the element's pivot, not about the parent's z.
+TEST(UiRotate, TurnsAboutTheWorldZAxisUnderATiltedParent) {
+  const std::string rotor = R"({"type": "UI_AddAnimationRotate", "selectTriggerEvent": "OnTrigger",
+      "target": {"ref": "turned"}, "selectAnimType": "Linear", "targetRotation": 90, "loopCount": 1})";
+  SceneRun run(canvas(ui("tilted", "", R"("rotation": [0, 90, 0], "children": [)" +
+                                           ui("turned", rotor, R"("position": [0, 0, 0])") + "]")));
+  ASSERT_TRUE(run.loaded()) << run.problems();
+  tesslar::Transform& t = run.object("turned")->transform();
+  const tesslar::Vector3 pivot = t.position(), forward = t.forward();
+  ASSERT_TRUE(near3(forward, {1, 0, 0}, 1e-4f));
+  run.call("turned", "UI_AddAnimationRotate", "OnTriggerPlayAnimation");
+  run.until(1.5);
+  EXPECT_TRUE(near3(t.forward(), tesslar::Quaternion::angleAxis(90, tesslar::Vector3::forward()) * forward, 1e-4f))
+      << t.forward().x << " " << t.forward().y << " " << t.forward().z;
+  EXPECT_TRUE(near3(t.position(), pivot, 1e-4f));
+}
+
 TEST(UiScale, SnapsToTheStartGrowsByTheFactorAndHoldsPlayingUntilAStopOnAnActiveObject) {
   SceneRun run(canvas(ui("s", R"({"type": "UI_AddAnimationScale", "selectTriggerEvent": "OnTrigger", "target": {"ref": "s"},
       "selectAnimType": "Linear", "startLocalScale": [1, 1, 1], "targetScale": 1.2})",

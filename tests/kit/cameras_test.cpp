@@ -168,6 +168,21 @@ TEST(MultipleTargets, CentresOnTheGroupAndZoomsByItsSpread) {
   expectNear(pos(run, "cam"), {-2, 0, -10}, 0.01f);
 }
 
+// The main camera is looked for on enable only: one that comes up later is neither moved nor zoomed.
+TEST(MultipleTargets, LeavesAMainCameraActivatedAfterItsEnableAlone) {
+  std::string scene = framing(R"(, "zoomLimiter": 12)", R"([{"ref": "a"}, {"ref": "b"}])");
+  scene.replace(scene.find(R"("tag": "MainCamera")"), 0, R"("active": false, )");
+  SceneRun run(scene);
+  ASSERT_TRUE(run.loaded()) << run.problems();
+  run.until(0.5);
+  run.object("cam")->setActive(true);
+  const float size = orthoSize(run);
+  run.until(2.0);
+  EXPECT_EQ(pos(run, "cam"), (Vector3{0, 0, 0}));
+  EXPECT_EQ(orthoSize(run), size);
+  EXPECT_FALSE(run.object("cam")->getComponent<Camera>()->orthographic);
+}
+
 TEST(MultipleTargets, TargetsJoinAndLeaveByDistanceToTheDefault) {
   auto target = [](const std::string& id, const std::string& type, float x) {
     return R"({"id": ")" + id + R"(", "position": [)" + formatFloat(x) + R"(, 0, 0], "components": [{"type": "G_AddCameraTarget",

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
 
 #include "kit/core/variables.hpp"
 #include "platform/core/clock.hpp"
@@ -83,6 +86,58 @@ TEST(StoredValues, SurviveARestartWithAStoreFile) {
   second.call("name", "G_AddDBString", "OnTriggerGetValue");
   EXPECT_EQ(second.var<Var_Float>("F_Got")->Value, 12.5f);
   EXPECT_EQ(second.var<Var_String>("S_Got")->Value, "ada");
+  std::filesystem::remove(file);
+}
+
+// Another process holds the store past the busy timeout when a list that reads, adds and writes a
+// value fires: none of its calls run, outside the transaction either, so the other's commit stays.
+TEST(StoredValues, AListThatCannotHaveTheStoreToItselfRunsNoneOfItsCalls) {
+  const auto file = std::filesystem::temp_directory_path() / ("kit-held-" + tesslar::formatInt(getpid()) + ".sqlite");
+  std::filesystem::remove(file);
+  tesslar::openSqliteStore(file)->setInt("Visits", 1);
+  const std::string objects = R"([{"id": "visits", "components": [
+      {"type": "G_AddDBInteger", "targetKey": "Visits", "targetVariable": {"asset": "I_Got"}},
+      {"type": "G_AddSetCounterInteger", "selectCounterType": "Increment", "selectUseVariable": "UseReference",
+       "targetVariable": {"asset": "I_Got"}, "targetValue": 1},
+      {"type": "G_AddOnStart", "delayTime": 0.1,
+       "targetEvents": [{"target": {"ref": "visits"}, "component": "G_AddDBInteger", "method": "OnTriggerGetValue"},
+                        {"target": {"ref": "visits"}, "component": "G_AddSetCounterInteger", "method": "OnTriggerSetCounter"},
+                        {"target": {"ref": "visits"}, "component": "G_AddDBInteger", "method": "OnTriggerSetValue"}]}]}])";
+  SceneRun run(objects, kVars, "[]", tesslar::openSqliteStore(file, std::chrono::milliseconds(100)));
+  ASSERT_TRUE(run.loaded()) << run.problems();
+
+  int held[2], release[2];
+  ASSERT_EQ(pipe(held), 0);
+  ASSERT_EQ(pipe(release), 0);
+  const pid_t holder = fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    auto store = tesslar::openSqliteStore(file);
+    store->transaction([&] {
+      store->setInt("Visits", store->getInt("Visits") + 1000);
+      char c = 0;
+      if (write(held[1], &c, 1) != 1 || read(release[0], &c, 1) != 1) return false;
+      return true;
+    });
+    _exit(0);
+  }
+  char c = 0;
+  ASSERT_EQ(read(held[0], &c, 1), 1);
+  // The moment the list gives up, the holder commits: a write made after that would overwrite it.
+  std::vector<std::string> errors;
+  run.engine().prefs().setErrorHandler([&](const std::string& m) {
+    errors.push_back(m);
+    if (errors.size() == 1 && write(release[1], &c, 1) != 1) ADD_FAILURE() << "cannot release the holder";
+  });
+  run.until(0.3);
+  int status = 0;
+  waitpid(holder, &status, 0);
+  for (int fd : {held[0], held[1], release[0], release[1]}) close(fd);
+  ASSERT_EQ(errors.size(), 1u) << (errors.empty() ? "" : errors.back());
+  EXPECT_NE(errors[0].find("could not start a transaction"), std::string::npos) << errors[0];
+  EXPECT_NE(errors[0].find("nothing that would have run in it was run"), std::string::npos) << errors[0];
+  EXPECT_EQ(run.var<Var_Integer>("I_Got")->Value, -1) << "the value was read";
+  EXPECT_EQ(tesslar::openSqliteStore(file)->getInt("Visits"), 1001);
   std::filesystem::remove(file);
 }
 

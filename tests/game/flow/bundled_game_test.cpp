@@ -22,9 +22,9 @@ TEST(BundledGame, AFreshStorePlaysTheFirstLevelThroughToTheSecond) {
       complete(1.0),
       snapshot(2.4, "waiting"),
       snapshot(2.6, "panel"),
-      // The next button sits 360 below the centre of the 1080 × 1920 canvas.
-      pointer(3.2, "pointer_down", 540, 600),
-      pointer(3.3, "pointer_up", 540, 600),
+      // The next button stands 100 above the bottom of the 1080 × 1920 canvas, 175 tall.
+      pointer(3.2, "pointer_down", 540, 190),
+      pointer(3.3, "pointer_up", 540, 190),
   };
   tesslar::RunOptions o;
   o.projectDir = std::string(TESSLAR_SOURCE_DIR) + "/assets";

@@ -81,6 +81,8 @@ TestProject::TestProject(int levels, const std::function<void(OJ&)>& edit) {
                  {"name": "tex_props_color", "file": "p.png"}, {"name": "tex_props_gray", "file": "pg.png"}],
     "sprites": [{"name": "spr_next", "file": "n.png"}, {"name": "spr_retry", "file": "r.png"},
                 {"name": "spr_won", "file": "w.png"}, {"name": "spr_lost", "file": "l.png"}]})");
+  // The image files the assets name must be there (their content is only read when drawing).
+  for (const char* image : {"g.png", "gg.png", "p.png", "pg.png", "n.png", "r.png", "w.png", "l.png"}) write(dir_ / image, "");
   write(dir_ / "scenes/startup.scene.json",
         R"({"objects": [{"id": "loader", "name": "LevelLoader", "components": [{"type": "LevelLoader", "isInitScene": true}]}]})");
   OJ level = levelTemplate();

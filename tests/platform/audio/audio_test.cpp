@@ -172,5 +172,22 @@ TEST(AudioDevice, OpensThroughSdlAndPlaysVoices) {
   EXPECT_FALSE(out->isPlaying(voice));
 }
 
+// A machine without a sound card says so in one short line, without the sound library's own
+// complaints (a card that is not there makes ALSA write several long lines).
+TEST(AudioDevice, NoDeviceIsOneShortLogLine) {
+  setenv("SDL_AUDIODRIVER", "alsa", 1);
+  setenv("ALSA_CARD", "tesslar-no-such-card", 1);
+  Engine engine;
+  installAudioDevice(engine);
+  unsetenv("ALSA_CARD");
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  if (engine.service<AudioOutput>()) GTEST_SKIP() << "ALSA opened a device after all";
+  ASSERT_EQ(engine.log().entries().size(), 1u);
+  const std::string& line = engine.log().entries()[0].text;
+  EXPECT_LT(line.size(), 200u) << line;
+  EXPECT_EQ(line.find("ALSA lib"), std::string::npos) << line;
+  EXPECT_NE(line.find("playing silently"), std::string::npos) << line;
+}
+
 }  // namespace
 }  // namespace tesslar

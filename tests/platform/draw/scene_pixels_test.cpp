@@ -1,5 +1,11 @@
 // The world as the main camera sees it, checked pixel by pixel.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <thread>
+#include <cstdio>
+#include <atomic>
+
+#include "platform/io/diagnostics.hpp"
 
 #include "platform/draw/offscreen_context.hpp"
 #include "platform/io/project.hpp"
@@ -69,6 +75,53 @@ TEST_F(ScenePixels, ChangingASharedMaterialChangesEveryObjectDrawnWithIt) {
   }
   auto [ox, oy] = px(0, 2);
   EXPECT_TRUE(near(at(after, ox, oy), Color::white())) << "another material is not touched";
+}
+
+// The image folder swapped, again and again while frames are drawn, with a link out of the
+// project: each image is opened beneath the project, so an outside one is never drawn (it was,
+// when images were checked by path and then opened by path).
+TEST_F(ScenePixels, AnImageFolderSwappedForALinkOutWhileDrawingIsNeverDrawnFromOutside) {
+  TempProject project("swap");
+  TempProject outside("outside");
+  constexpr int kImages = 150;
+  auto assets = std::make_shared<AssetDatabase>();
+  for (int i = 0; i < kImages; ++i) {
+    const std::string file = "images/t" + std::to_string(i) + ".png";
+    outside.writeImage(file, RgbaImage(4, 4, Color::red()));
+    project.writeImage(file, RgbaImage(4, 4, Color::green()));
+    auto t = std::make_unique<Texture>();
+    t->setName("tex" + std::to_string(i));
+    t->file = file;
+    assets->add(std::move(t));
+  }
+  std::filesystem::create_symlink(outside.dir / "images", project.dir / "images-link");
+  project.install(engine);
+  engine.setService(assets);
+  addCamera(engine, true, Color::black());
+  Material m;
+  m.setColor(Color::white());
+  addBox(engine, &m, {0, -0.25f, 0}, {1, 0.5f, 1});
+
+  const std::string images = (project.dir / "images").string(), link = (project.dir / "images-link").string();
+  std::atomic<bool> stop{false};
+  std::atomic<int> swaps{0};
+  std::thread swapper([&] {
+    while (!stop)
+      if (::renameat2(AT_FDCWD, images.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE) == 0) ++swaps;
+  });
+  int fromOutside = 0, fromInside = 0;
+  for (int i = 0; i < kImages; ++i) {
+    m.setTexture("_MainTex", "tex" + std::to_string(i));
+    const Color c = at(draw(engine), 100, 150);
+    fromOutside += c.r > 0.5f && c.g < 0.3f;
+    fromInside += c.g > 0.5f && c.r < 0.3f;
+  }
+  stop = true;
+  swapper.join();
+  EXPECT_EQ(fromOutside, 0) << "of " << kImages << " images, with " << swaps << " swaps";
+  EXPECT_GT(swaps.load(), 0);
+  std::printf("[   info   ] %d of %d images drawn from inside, the rest refused, during %d swaps\n", fromInside,
+              kImages, swaps.load());
 }
 
 TEST_F(ScenePixels, GreyThemeChangesTheFloorsPixels) {
@@ -215,11 +268,14 @@ TEST_F(ScenePixels, AMissingImageIsReportedOnceAndDrawnPlain) {
   GameObject* s = engine.createObject("Sprite");
   s->transform().setEulerAngles({90, 0, 0});
   s->addComponent<SpriteRenderer>()->sprite = &sprite;
+  auto diags = std::make_shared<json::Diagnostics>();
+  engine.setService(diags);
   RgbaImage first = draw(engine);
   draw(engine);
   EXPECT_TRUE(near(at(first, 100, 150), Color::white()));
   ASSERT_EQ(engine.log().entries().size(), 1u);
   EXPECT_NE(engine.log().entries()[0].text.find(file), std::string::npos);
+  EXPECT_EQ(diags->errorCount(), 1u) << "the run does not count it as a load error";
 }
 
 TEST_F(ScenePixels, WithoutFontsTheFirstFrameSaysWhyOnce) {

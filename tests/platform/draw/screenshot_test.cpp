@@ -56,7 +56,7 @@ TEST(Screenshots, TheRunnerWritesTheLastFrameOfTheBundledGame) {
 
   o.screenshotFile = (dir.path / "missing" / "x.png").string();
   EXPECT_EQ(runProject(o, out, err), 1);
-  EXPECT_NE(err.str().find("cannot write the screenshot"), std::string::npos);
+  EXPECT_NE(err.str().find("x.png: its folder does not exist"), std::string::npos) << err.str();
 }
 
 TEST(Screenshots, TheDemoNamesOneFilePerLevelInAFolderItMakes) {

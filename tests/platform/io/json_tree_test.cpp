@@ -57,7 +57,7 @@ void checkTree(std::string_view text, const Document& doc) {
     for (const Member& m : n->members()) {
       std::size_t k = offsetOf(text, m.keyPosition);
       ASSERT_NE(k, std::string_view::npos);
-      EXPECT_EQ(text.substr(k, m.key.size() + 2), "\"" + m.key + "\"");
+      EXPECT_EQ(text.substr(k, m.key.size() + 2), "\"" + std::string(m.key) + "\"");
       EXPECT_EQ(m.value.parent(), n);
       todo.push_back(&m.value);
     }
@@ -146,7 +146,7 @@ TEST(JsonTree, AccessorsCheckTheKind) {
   EXPECT_TRUE(r.find("s")->members().empty());
 
   std::vector<std::string> keys;
-  for (const Member& m : r.members()) keys.push_back(m.key);
+  for (const Member& m : r.members()) keys.emplace_back(m.key);
   EXPECT_EQ(keys, (std::vector<std::string>{"b", "i", "f", "s", "n", "a", "o"}));
 
   EXPECT_EQ(r.find("b")->describe(), "true");

@@ -254,6 +254,20 @@ TEST_F(PrefsSqlite, FilesThatAreNotUsableStoresAreRefusedAndLeftAlone) {
          rawQuery(f, "PRAGMA user_version = 2");
        },
        "newer version"},
+      // Each name would get its own write-ahead log, and the writes through one are lost to the other.
+      {"second name of a store (hard link)",
+       [](const fs::path& f) {
+         makeStore(f.string() + ".first", 1);
+         fs::create_hard_link(f.string() + ".first", f);
+       },
+       "hard links"},
+      {"link to a store",
+       [](const fs::path& f) {
+         makeStore(f.string() + ".target", 1);
+         fs::create_symlink(f.string() + ".target", f);
+       },
+       "symbolic link"},
+      {"link to nothing", [](const fs::path& f) { fs::create_symlink(f.string() + ".target", f); }, "symbolic link"},
   };
   int n = 0;
   for (const BadFile& c : cases) {
@@ -271,10 +285,55 @@ TEST_F(PrefsSqlite, FilesThatAreNotUsableStoresAreRefusedAndLeftAlone) {
     ASSERT_TRUE(message.has_value()) << "opened";
     EXPECT_THAT(*message, HasSubstr(file.string()));
     EXPECT_THAT(*message, HasSubstr(c.says));
+    EXPECT_EQ(message->find('\n'), std::string::npos) << *message;
     if (folder) {
       EXPECT_TRUE(fs::is_empty(file));
     } else {
       EXPECT_EQ(prefs_test::readFile(file), before) << "the file was changed";
+    }
+    EXPECT_FALSE(fs::exists(file.string() + "-wal"));
+  }
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ / "bad10.sqlite.target"))) << "a store was made at the link's target";
+}
+
+// A starting store is only read: its bytes stay, nothing is made beside it, read-only serves.
+TEST_F(PrefsSqlite, AStoreFileIsReadWithoutTouchingIt) {
+  {
+    auto s = open();
+    ASSERT_TRUE(s->setInt("Visits", 7));
+    ASSERT_TRUE(s->setString("Name", "ada"));
+  }
+  ::chmod(file_.c_str(), 0444);
+  const std::string before = prefs_test::readFile(file_);
+  ASSERT_EQ(before.substr(18, 2), std::string("\2\2", 2)) << "the store is in WAL mode";
+  const std::vector<PrefEntry> got = readStoreFile(file_);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].key, "Name");
+  EXPECT_EQ(got[0].stringValue, "ada");
+  EXPECT_EQ(got[1].intValue, 7);
+  EXPECT_EQ(prefs_test::readFile(file_), before);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 1);
+}
+
+TEST_F(PrefsSqlite, AStoreFileThatCannotBeReadWholeIsRefused) {
+  prefs_test::writeFile(dir_ / "text", "CurrentLevel=3\n");
+  auto s = open();
+  ASSERT_TRUE(s->setInt("Visits", 7));  // open: its log holds what the file does not yet
+  prefs_test::writeFile(dir_ / "empty", "");
+  EXPECT_TRUE(readStoreFile(dir_ / "empty").empty());
+  const std::pair<fs::path, const char*> cases[] = {
+      {dir_ / "text", "not a preference store"},
+      {dir_ / "missing", "does not exist"},
+      {dir_.path(), "folder"},
+      {"/dev/zero", "not a regular file"},
+      {file_, "write-ahead log"},
+  };
+  for (const auto& [file, says] : cases) {
+    try {
+      readStoreFile(file);
+      ADD_FAILURE() << file << " was read";
+    } catch (const StoreError& e) {
+      EXPECT_THAT(e.what(), HasSubstr(says)) << file;
     }
   }
 }

@@ -60,7 +60,7 @@ Registry& testRegistry() {
     registerComponent<Everything>(*r, "Everything", "Tests", "_Tests/Everything")
         .field("b", &Everything::b)
         .field("i", &Everything::i).range(-1000, 1000)
-        .field("f", &Everything::f)
+        .field("f", &Everything::f).range(0.1f, 100)
         .field("s", &Everything::s)
         .field("v2", &Everything::v2)
         .field("v3", &Everything::v3)
@@ -124,7 +124,7 @@ TEST_F(SceneFiles, EveryFieldFormLoads) {
   write("prefabs/p.prefab.json", R"({"name": "P"})");
   std::string problems = load(R"({"objects": [
     {"id": "a", "name": "A", "layer": "Player1", "tag": "Crate", "position": [1, 2, 3], "components": [
-      {"type": "Everything", "b": true, "i": -5, "f": 0.25, "s": "hi", "v2": [1, 2], "v3": [1, 2, 3],
+      {"type": "Everything", "b": true, "i": -5, "f": 0.1, "s": "hi", "v2": [1, 2], "v3": [1, 2, 3],
        "c": [0.5, 0.5, 0.5, 1], "mode": "OnTrigger", "moments": ["OnEnable", "OnTrigger"], "layers": [7, "Player1"],
        "object": {"ref": "b"}, "transformRef": {"ref": "b"}, "other": {"ref": "b", "component": "Everything"},
        "variable": {"asset": "I_Score"}, "prefab": {"prefab": "prefabs/p.prefab.json"},
@@ -140,7 +140,7 @@ TEST_F(SceneFiles, EveryFieldFormLoads) {
   EXPECT_EQ(byId("a")->tag(), "Crate");
   EXPECT_TRUE(a->b);
   EXPECT_EQ(a->i, -5);
-  EXPECT_EQ(a->f, 0.25f);
+  EXPECT_EQ(a->f, 0.1f) << "a float field takes its own float bound";
   EXPECT_EQ(a->s, "hi");
   EXPECT_EQ(a->v3, (Vector3{1, 2, 3}));
   EXPECT_EQ(a->mode, Mode::OnTrigger);
@@ -209,6 +209,8 @@ const BadCase kBadCases[] = {
      "scenes/main.scene.json:1:23: /objects/0/name: unexpected end of file; the object at line 1, column 14 is not closed\n"},
     {"OutOfRange", R"({"objects": [{"components": [{"type": "Everything", "i": 5000}]}]})",
      "scenes/main.scene.json:1:58: /objects/0/components/0/i: the integer 5000 is outside the field's range -1000 to 1000\n"},
+    {"FloatBelowRange", R"({"objects": [{"components": [{"type": "Everything", "f": 0.0999}]}]})",
+     "scenes/main.scene.json:1:58: /objects/0/components/0/f: the number 0.0999 is outside the field's range 0.1 to 100\n"},
     {"UnknownTag", R"({"objects": [{"tag": "Crates"}]})",
      "scenes/main.scene.json:1:22: /objects/0/tag: unknown tag \"Crates\" (add it to the project's tags) (did you mean \"Crate\"?)\n"},
     {"RuntimeField", R"({"objects": [{"components": [{"type": "Everything", "hits": 3}]}]})",

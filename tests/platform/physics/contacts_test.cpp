@@ -303,4 +303,21 @@ TEST_F(PhysicsTest, SleepingBodiesStillMeetWhatMovesOntoThem) {
   EXPECT_EQ(heard->take(), "TX:sleeper");
 }
 
+// Colliders placed at a step find their pairs in that step's broadphase pass, also against a body
+// that sleeps (and so stands in the broadphase's set of still objects).
+TEST_F(PhysicsTest, SleepingBodiesMeetCollidersAddedOnThem) {
+  Rigidbody* rb = body("sleeper", {0, 0, 0});
+  ASSERT_NO_FATAL_FAILURE(putToSleep(*rb));
+  BoxCollider* zone = box("zone", {0, 0, 0}, {1, 1, 1}, true);
+  BoxCollider* wall = box("wall", {1, 0, 0});
+  ContactLog* inZone = log(zone->gameObject());
+  ContactLog* atWall = log(wall->gameObject());
+  step();
+  EXPECT_EQ(inZone->take(), "TE:sleeper");
+  EXPECT_EQ(atWall->take(), "CE:sleeper");
+  step();
+  EXPECT_EQ(inZone->take(), "TS:sleeper");
+  EXPECT_EQ(atWall->take(), "CS:sleeper");
+}
+
 }  // namespace

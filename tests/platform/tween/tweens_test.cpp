@@ -299,6 +299,31 @@ TEST(PerCallTweens, CancelLeavesTheObjectWhereItStandsWithoutCompletion) {
   EXPECT_EQ(other->transform().localPosition().x, 10);
 }
 
+// Cancelling by an object finds the tweens it owns and those that move its transform, and only
+// those, however many objects tween at once.
+TEST(PerCallTweens, CancelAllFindsTheObjectsOwnTweensAmongMany) {
+  World w;
+  std::vector<GameObject*> others;
+  for (int i = 0; i < 100; ++i) {
+    others.push_back(w.engine.createObject("other"));
+    w.tw.moveLocal(*others.back(), {1, 0, 0}, 1.0);
+  }
+  int reports = 0;
+  w.tw.moveLocal(*w.obj, {10, 0, 0}, 1.0);
+  w.tw.value(*w.obj, 0, 1, 1.0, [&](float) { ++reports; });
+  w.tw.scale(*w.obj, {2, 2, 2}, 1.0);
+  EXPECT_EQ(w.tw.cancelAll(w.obj->transform()), 2);  // the move and the scale
+  EXPECT_EQ(w.tw.cancelAll(*w.obj), 1);              // the value tween, by its owner
+  EXPECT_EQ(w.tw.cancelAll(*w.obj), 0);
+  for (int i = 0; i < 50; ++i) EXPECT_EQ(w.tw.cancelAll(*others[i]), 1);
+  EXPECT_EQ(w.tw.size(), 50u);
+  w.run(2.0);
+  EXPECT_EQ(reports, 0);
+  EXPECT_EQ(others[10]->transform().localPosition().x, 0);
+  EXPECT_EQ(others[60]->transform().localPosition().x, 1);
+  EXPECT_EQ(w.tw.size(), 0u);
+}
+
 TEST(PerCallTweens, DestroyedOwnerEndsQuietlyEvenDuringTheDelay) {
   World w;
   GameObject* doomed = w.engine.createObject("doomed");

@@ -7,6 +7,11 @@
 #include "platform/render/render_components.hpp"
 #include "platform/window/inspector.hpp"
 
+#include <filesystem>
+#include <fstream>
+
+#include "platform/io/headless.hpp"
+
 namespace tesslar {
 namespace {
 
@@ -79,6 +84,45 @@ TEST(Inspector, EditsEveryKindOfFieldThroughItsCodecAndRefusesWhatDoesNotFit) {
   EXPECT_EQ(p->target.get(), o);
   EXPECT_NE(apply("delay", "[1"), "ok") << "not JSON";
   EXPECT_EQ(p->delay, 2.5f);
+}
+
+}  // namespace
+}  // namespace tesslar
+
+namespace tesslar {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A watched file's reload loads the scene anew: the selection follows the object's path into it.
+// An object destroyed while its scene plays on ends the selection instead.
+TEST(Inspector, KeepsTheSelectionAcrossAReloadByObjectPath) {
+  const fs::path dir = fs::temp_directory_path() / ("tesslar-inspector-" + std::to_string(::getpid()));
+  fs::create_directories(dir / "scenes");
+  std::ofstream(dir / "project.json") << R"({"name": "t", "scenes": ["scenes/main.scene.json"]})";
+  std::ofstream(dir / "scenes/main.scene.json")
+      << R"({"objects": [{"name": "Board", "children": [{"name": "Tile"}, {"name": "Coin"}, {"name": "Coin"}]}]})";
+  HeadlessSession session;
+  ASSERT_TRUE(session.open(dir) && session.start(0)) << session.diagnostics().format();
+  Engine& engine = session.engine();
+  auto find = [&](const std::string& path) -> GameObject* {
+    for (GameObject* o : engine.sceneObjects())
+      if (o->path() == path) return o;
+    return nullptr;
+  };
+  Inspector inspector(engine);
+  inspector.select(find("Board/Coin"));
+  const ObjectId before = find("Board/Coin")->instanceId();
+  ASSERT_TRUE(engine.loadSceneNow(0));
+  engine.stepFrames(1, 1.0 / 60);
+  GameObject* after = find("Board/Coin");
+  ASSERT_TRUE(after && !(after->instanceId() == before));
+  EXPECT_EQ(inspector.selected(), after);
+  engine.destroy(after);
+  engine.stepFrames(1, 1.0 / 60);
+  ASSERT_NE(find("Board/Coin"), nullptr);
+  EXPECT_EQ(inspector.selected(), nullptr) << "not the other coin of the same path";
+  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -37,8 +37,8 @@ using OJ = nlohmann::json;
 // At a screen point; the window maps finger 42 to touch 0, the one that drives the pointer.
 void push(GameWindow& w, Press what, Vector2 screen, bool touch) { pushPointer(w, what, w.toWindow(screen), touch, 42); }
 
-// A gesture: at each listed frame one press, move or release at a screen point, or one taken from
-// a world point through the main camera.
+// A gesture: at each listed frame one press, move or release at a point of the 1080 × 1920
+// screen, or one taken from a world point through the main camera.
 struct Step {
   int64_t frame;
   Press what;
@@ -75,13 +75,18 @@ class KitWindow : public ::testing::TestWithParam<bool> {
     o.projectDir = project;
     o.dumpFile = (data / "dump.json").string();
     o.frames = 600;  // a safety net: the quit event ends it long before
+    o.frameTime = 1.0 / 60;  // gestures are measured in game time, whatever the machine's load
+    // Half the examples' 1080 × 1920 screen, which the window's drawable is: the gestures' points
+    // are scaled to it, and a small window draws quickly.
+    o.windowWidth = 540;
+    o.windowHeight = 960;
     const int64_t quitAt = gesture.back().frame + 20;
     const bool finger = touch();
     o.beforeFrame = [&](Engine& e, GameWindow& w, int64_t frame) {
       if (probe) probe(e, frame);
       for (const Step& s : gesture) {
         if (s.frame != frame) continue;
-        Vector2 screen{s.at.x, s.at.y};
+        Vector2 screen{s.at.x * e.screenSize().x / 1080, s.at.y * e.screenSize().y / 1920};
         if (s.world) {
           Camera* cam = Camera::main(e);
           ASSERT_TRUE(cam) << project << " has a main camera";

@@ -13,7 +13,8 @@
 
 namespace tesslar {
 
-// An Xvfb server on a free display for the whole suite; skipped cleanly when Xvfb is missing.
+// An Xvfb server on a free display for the whole suite, large enough for a phone's window at full
+// size; skipped cleanly when Xvfb is missing.
 class VirtualDisplay : public ::testing::Environment {
  public:
   static inline std::string display;
@@ -32,7 +33,7 @@ class VirtualDisplay : public ::testing::Environment {
       std::string fd = std::to_string(fds[1]);
       int devnull = open("/dev/null", O_WRONLY);
       dup2(devnull, 2);
-      execl(xvfb, "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+      execl(xvfb, "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "2560x2560x24", "-nolisten", "tcp",
             static_cast<char*>(nullptr));
       _exit(127);
     }

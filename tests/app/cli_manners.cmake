@@ -1,0 +1,16 @@
+# What the command says to a mistake on its own command line: each case's exit code and the words
+# its one line must hold.
+set(args_1 frobnicate)
+set(code_1 2)
+set(pattern_1 "unknown subcommand \"frobnicate\"; the subcommands are run, validate, components, schema, events, play, level, demo")
+set(args_2 valdate x)
+set(code_2 2)
+set(pattern_2 "unknown subcommand \"valdate\" \\(did you mean \"validate\"\\?\\)")
+foreach(i 1 2)
+  execute_process(COMMAND ${CLI} ${args_${i}} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  string(REGEX MATCHALL "\n" lines "${err}")
+  list(LENGTH lines count)
+  if(NOT rc EQUAL code_${i} OR NOT count EQUAL 1 OR NOT err MATCHES "${pattern_${i}}")
+    message(FATAL_ERROR "tesslar ${args_${i}}: expected exit ${code_${i}} and one line matching ${pattern_${i}}; got ${rc}: ${err}")
+  endif()
+endforeach()
