@@ -1,5 +1,20 @@
 #include "app/bundled.hpp"
 
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+
+// The browser build's program: its .js file under node; in the page, /bin/tesslar beside the packed
+// /share/tesslar.
+// clang-format off
+EM_JS(int, tesslar_program_path, (char* out, int size), {
+  const p = typeof process === "object" && process.argv && process.argv[1] ? require("path").resolve(process.argv[1])
+                                                                           : "/bin/tesslar";
+  stringToUTF8(p, out, size);
+  return lengthBytesUTF8(p);
+});
+// clang-format on
+#endif
+
 namespace tesslar {
 
 namespace fs = std::filesystem;
@@ -18,7 +33,14 @@ bool holds(const fs::path& dir, std::string_view what) {
 
 fs::path bundledDir(std::string_view what) {
   std::error_code ec;
+#if defined(__EMSCRIPTEN__)
+  char path[4096];
+  const bool found = tesslar_program_path(path, sizeof path) < static_cast<int>(sizeof path);
+  fs::path exe = found ? fs::path(path) : fs::path();
+  if (!found) ec = std::make_error_code(std::errc::filename_too_long);
+#else
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+#endif
   if (!ec) {
     // Installed: PREFIX/bin/tesslar beside PREFIX/share/tesslar/.
     if (fs::path d = exe.parent_path().parent_path() / "share" / "tesslar" / what; holds(d, what)) return d;

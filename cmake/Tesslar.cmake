@@ -19,10 +19,19 @@ if(TESSLAR_FUZZ)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
-# tesslar_library(NAME [DEPS ...]): a static library from every .cpp in the calling folder.
+# tesslar_library(NAME [DEPS ...] [DESKTOP_ONLY file.cpp ...]): a static library from every .cpp in
+# the calling folder. A file named *_web.cpp is built only for the browser (emscripten), the
+# DESKTOP_ONLY ones only for the desktop.
 function(tesslar_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;DESKTOP_ONLY" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(EMSCRIPTEN)
+    foreach(f IN LISTS ARG_DESKTOP_ONLY)
+      list(REMOVE_ITEM srcs ${CMAKE_CURRENT_SOURCE_DIR}/${f})
+    endforeach()
+  else()
+    list(FILTER srcs EXCLUDE REGEX "_web\\.cpp$")
+  endif()
   if(NOT srcs)
     message(STATUS "${name}: no sources yet, skipped")
     return()
@@ -121,6 +130,27 @@ void ensureAllTypesRegistered() {
   set(${out_var} ${out} PARENT_SCOPE)
 endfunction()
 
+# The browser build's programs run under node in its tests and benchmarks: node's own fetch cannot
+# read the .wasm file beside them, so it is turned off and the runtime reads the file instead.
+if(EMSCRIPTEN)
+  find_program(TESSLAR_NODE node REQUIRED)
+  set(TESSLAR_WASM_RUNNER ${TESSLAR_NODE} --no-experimental-fetch)
+endif()
+
+# The browser build catches C++ exceptions (the engine reports bad files by throwing).
+if(EMSCRIPTEN)
+  add_compile_options(-fwasm-exceptions)
+  add_link_options(-fwasm-exceptions -sALLOW_MEMORY_GROWTH=1)
+endif()
+
+# tesslar_wasm_for_node(TARGET): links TARGET to run under node, with the real file system and the
+# process's environment.
+function(tesslar_wasm_for_node target)
+  target_link_options(${target} PRIVATE -sNODERAWFS=1 -sENVIRONMENT=node -sEXIT_RUNTIME=1
+                      "SHELL:--pre-js ${PROJECT_SOURCE_DIR}/cmake/wasm_node_pre.js")
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/wasm_node_pre.js)
+endfunction()
+
 # Every test runs through isolated_test.sh, with a fresh, empty HOME and XDG folders of its own under
 # test-homes/ in the build tree: no test sees the user's preference store or analytics file.
 set(TESSLAR_ISOLATED_TEST ${CMAKE_CURRENT_LIST_DIR}/isolated_test.sh)
@@ -137,24 +167,29 @@ function(tesslar_add_test)
            ${where})
 endfunction()
 
-# tesslar_test(NAME [DEPS ...]): one GoogleTest binary from every .cpp in the calling folder.
+# tesslar_test(NAME [DEPS ...] [SOURCES ...]): one GoogleTest binary from every .cpp in the calling
+# folder, and SOURCES from elsewhere.
 find_package(GTest REQUIRED)
 include(GoogleTest)
 function(tesslar_test name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;SOURCES" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  list(APPEND srcs ${ARG_SOURCES})
   if(NOT srcs)
     message(STATUS "${name}: no tests yet, skipped")
     return()
   endif()
   add_executable(${name} ${srcs})
+  if(EMSCRIPTEN)
+    tesslar_wasm_for_node(${name})
+  endif()
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock tesslar_warnings)
   target_compile_definitions(${name} PRIVATE TESSLAR_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
                              TESSLAR_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   # The emulator is what GoogleTest's discovery puts in front of each case's command line (and of
   # the listing); nothing is cross-compiled.
   set_target_properties(${name} PROPERTIES
-                        CROSSCOMPILING_EMULATOR "${TESSLAR_ISOLATED_TEST};${TESSLAR_TEST_HOMES}/${name}")
+                        CROSSCOMPILING_EMULATOR "${TESSLAR_ISOLATED_TEST};${TESSLAR_TEST_HOMES}/${name};${TESSLAR_WASM_RUNNER}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
   # The whole binary once more in a random order (gtest prints the seed), so that no test leans on
   # another having run first.

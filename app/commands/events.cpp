@@ -25,13 +25,22 @@ namespace tesslar {
 
 namespace {
 
-constexpr const char* kNoDot =
+[[maybe_unused]] constexpr const char* kNoDot =
     "--format svg needs Graphviz's dot program, which is not on the PATH: install Graphviz (on Debian, "
     "apt-get install graphviz), or write the graph with --format dot";
 
 // Past this the picture is not worth keeping in memory: dot writes about 1 KB an element.
-constexpr size_t kMaxSvgBytes = size_t{256} << 20;
+[[maybe_unused]] constexpr size_t kMaxSvgBytes = size_t{256} << 20;
 
+#if defined(__EMSCRIPTEN__)
+}  // namespace
+
+// The browser build runs no other program.
+bool renderSvg(const std::string&, std::string&, std::string& why) {
+  why = "the browser build cannot run Graphviz's dot; --format dot writes the graph for it";
+  return false;
+}
+#else
 struct Pipe {
   int fd[2] = {-1, -1};
   bool open() { return pipe2(fd, O_CLOEXEC) == 0; }
@@ -138,6 +147,7 @@ bool renderSvg(const std::string& dot, std::string& svg, std::string& why) {
   }
   return true;
 }
+#endif  // __EMSCRIPTEN__
 
 int printEventMap(const std::string& dir, const std::string& scene, EventFormat format, std::ostream& out,
                   std::ostream& err) {

@@ -33,7 +33,9 @@ int runCommand(int argc, char** argv) {
   addComponentsCommand(app);
   addSchemaCommand(app);
   addEventsCommand(app);
+#if !defined(__EMSCRIPTEN__)  // the browser build's play is its page
   addPlayCommand(app);
+#endif
   addLevelCommand(app);
   addDemoCommand(app);
   // CLI11 would call a stray word "not expected"; a word where a subcommand goes is named as one.

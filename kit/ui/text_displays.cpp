@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "kit/core/kit_types.hpp"
+#include "platform/core/float_chars.hpp"
 #include "platform/core/text.hpp"
 #include "platform/tween/tween_system.hpp"
 
@@ -26,7 +27,7 @@ std::string generalText(float v) {
   if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
   if (v == 0) return "0";  // also for -0: a display never shows "-0"
   char buf[32];
-  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 7);
+  auto r = tesslar::floatToChars(buf, buf + sizeof buf, v, std::chars_format::general, 7);
   std::string out(buf, r.ptr);
   for (char& c : out)
     if (c == 'e') c = 'E';

@@ -2,7 +2,6 @@
 #include <cstring>
 
 #include "platform/audio/audio.hpp"
-#include "platform/audio/sdl_audio.hpp"
 
 namespace tesslar {
 
@@ -88,33 +87,6 @@ std::string encodeWav(const ClipSamples& samples) {
     u16(static_cast<uint16_t>(v));
   }
   return out;
-}
-
-bool decodeWav(const std::string& bytes, ClipSamples& out, std::string& why) {
-  const SdlAudio* sdl = sdlAudio(why);
-  if (!sdl) return false;
-  SDL_RWops* rw = sdl->RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-  SDL_AudioSpec wavFormat;
-  Uint8* buf = nullptr;
-  Uint32 len = 0;
-  if (!rw || !sdl->LoadWAV_RW(rw, 1, &wavFormat, &buf, &len)) {
-    why = std::string("not a WAV file SDL can read (") + sdl->GetError() + ")";
-    return false;
-  }
-  SDL_AudioStream* stream = sdl->NewAudioStream(wavFormat.format, wavFormat.channels, wavFormat.freq, AUDIO_F32SYS,
-                                              ClipSamples::kChannels, ClipSamples::kRate);
-  bool ok = stream && sdl->AudioStreamPut(stream, buf, static_cast<int>(len)) == 0 &&
-            sdl->AudioStreamFlush(stream) == 0;
-  if (ok) {
-    out.data.resize(static_cast<size_t>(sdl->AudioStreamAvailable(stream)) / sizeof(float));
-    int got = sdl->AudioStreamGet(stream, out.data.data(), static_cast<int>(out.data.size() * sizeof(float)));
-    ok = got >= 0;
-    if (ok) out.data.resize(static_cast<size_t>(got) / sizeof(float));
-  }
-  if (!ok) why = std::string("cannot convert the sound (") + sdl->GetError() + ")";
-  if (stream) sdl->FreeAudioStream(stream);
-  sdl->FreeWAV(buf);
-  return ok;
 }
 
 }  // namespace tesslar

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "platform/core/float_chars.hpp"
+
 namespace tesslar {
 
 std::string formatInt(int64_t v) {
@@ -18,7 +20,7 @@ std::string shortest(T v) {
   if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
   if (v == 0) return std::signbit(v) ? "-0" : "0";
   char buf[64];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  auto r = floatToChars(buf, buf + sizeof buf, v);
   return {buf, r.ptr};
 }
 }  // namespace
@@ -29,7 +31,7 @@ std::string formatDouble(double v) { return shortest(v); }
 std::string formatFixed(double v, int decimals) {
   if (!std::isfinite(v)) return shortest(v);
   char buf[400];
-  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+  auto r = floatToChars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
   if (r.ec != std::errc()) return shortest(v);
   return {buf, r.ptr};
 }
@@ -42,7 +44,7 @@ bool parseInt(std::string_view text, int32_t& out) {
 
 bool parseFloat(std::string_view text, float& out) {
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  auto r = std::from_chars(text.data(), text.data() + text.size(), out);
+  auto r = floatFromChars(text.data(), text.data() + text.size(), out);
   return r.ec == std::errc() && r.ptr == text.data() + text.size() && !text.empty();
 }
 

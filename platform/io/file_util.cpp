@@ -7,7 +7,6 @@
 #include <fcntl.h>
 #include <fstream>
 #include <sys/stat.h>
-#include <sys/random.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 #if __has_include(<linux/openat2.h>) && defined(SYS_openat2)
@@ -278,7 +277,7 @@ bool writeInPlace(const std::string& name, const struct stat& st, std::string_vi
 std::string temporaryName(const std::string& base) {
   static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   unsigned char random[6] = {};
-  if (::getrandom(random, sizeof random, 0) != sizeof random) {
+  if (::getentropy(random, sizeof random) != 0) {  // getrandom is not in every C library
     static std::atomic<unsigned> counter{0};
     const auto seed = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
                       (static_cast<uint64_t>(::getpid()) << 32) ^ counter++;

@@ -10,6 +10,7 @@
 #include <limits>
 #include <unordered_map>
 
+#include "platform/core/float_chars.hpp"
 #include "platform/core/text.hpp"
 
 namespace tesslar::json {
@@ -234,7 +235,7 @@ class Builder {
         return number_unsigned(magnitude);
       }
       double v = 0;
-      auto [end, ec] = std::from_chars(first, last, v);
+      auto [end, ec] = floatFromChars(first, last, v);
       if (ec != std::errc() || end != last || !std::isfinite(v) || (v == 0 && !onlyZeroDigits(first, last)))
         return false;
       return numberFloat(v, std::string_view(first, static_cast<std::size_t>(last - first)));
@@ -545,12 +546,13 @@ class Builder {
       const double rate = consumed_ == 0 ? 2.0 : static_cast<double>(reserved_) / static_cast<double>(consumed_);
       const std::size_t size = std::clamp<std::size_t>(static_cast<std::size_t>(rate * static_cast<double>(rest)) + 256,
                                                        256, std::size_t{1} << 20);
+      // Blocks left uninitialised, as make_unique_for_overwrite (which not every library has) leaves them.
       if (bytes > size / 2) {
-        doc_.blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(bytes));
+        doc_.blocks_.push_back(std::unique_ptr<std::byte[]>(new std::byte[bytes]));
         reserved_ += bytes;
         return doc_.blocks_.back().get();
       }
-      doc_.blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(size));
+      doc_.blocks_.push_back(std::unique_ptr<std::byte[]>(new std::byte[size]));
       reserved_ += size;
       next_ = doc_.blocks_.back().get();
       left_ = size;

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "platform/core/float_chars.hpp"
+
 namespace tesslar {
 
 namespace {
@@ -60,11 +62,11 @@ DumpNumber dumpNumber(float v) {
   }
   // Through the float's own shortest text, so 0.1f is written 0.1 and not 0.10000000149011612.
   char buf[32];
-  const std::string_view text(buf, static_cast<std::size_t>(std::to_chars(buf, buf + sizeof buf, v).ptr - buf));
+  const std::string_view text(buf, static_cast<std::size_t>(tesslar::floatToChars(buf, buf + sizeof buf, v).ptr - buf));
   if (text.find_first_of(".eE") == std::string_view::npos && std::fabs(v) < 9.0e15f)
     return {DumpNumber::Integer, static_cast<int64_t>(v), 0, {}};
   double d = 0;
-  std::from_chars(text.data(), text.data() + text.size(), d);
+  tesslar::floatFromChars(text.data(), text.data() + text.size(), d);
   return {DumpNumber::Double, 0, d, {}};
 }
 
@@ -141,7 +143,7 @@ void JsonOut::grow(std::size_t n) {
     fullBytes_ += used_;
   }
   capacity_ = std::max(n, full_.empty() ? std::size_t{16} << 10 : std::size_t{64} << 10);
-  buf_ = std::make_unique_for_overwrite<char[]>(capacity_);
+  buf_ = std::unique_ptr<char[]>(new char[capacity_]);  // uninitialised, as make_unique_for_overwrite (not in every library)
   used_ = 0;
 }
 

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include <bit>
+#include <cstring>
 #include <chrono>
 #include <optional>
 
@@ -16,6 +16,18 @@
 
 namespace tesslar {
 namespace {
+
+// A float is kept as its bits (std::bit_cast, which the browser build's library lacks).
+uint32_t floatBits(float f) {
+  uint32_t u;
+  std::memcpy(&u, &f, sizeof u);
+  return u;
+}
+float floatFromBits(uint32_t u) {
+  float f;
+  std::memcpy(&f, &u, sizeof f);
+  return f;
+}
 
 namespace fs = std::filesystem;
 
@@ -96,7 +108,7 @@ std::optional<PrefEntry> rowEntry(sqlite3_stmt* stmt) {
     e.intValue = static_cast<int32_t>(number);
   } else if (kind == "float" && type == SQLITE_INTEGER && number >= 0 && number <= UINT32_MAX) {
     e.kind = PrefKind::Float;
-    e.floatValue = std::bit_cast<float>(static_cast<uint32_t>(number));
+    e.floatValue = floatFromBits(static_cast<uint32_t>(number));
   } else if (kind == "string" && type == SQLITE_TEXT) {
     e.kind = PrefKind::String;
     e.stringValue = columnText(stmt, 2);
@@ -128,7 +140,7 @@ class SqliteStore final : public PreferenceStore {
 
   bool setInt(std::string_view key, int32_t value) override { return put(key, PrefKind::Int, value, {}); }
   bool setFloat(std::string_view key, float value) override {
-    return put(key, PrefKind::Float, std::bit_cast<uint32_t>(value), {});
+    return put(key, PrefKind::Float, floatBits(value), {});
   }
   bool setString(std::string_view key, std::string_view value) override {
     return put(key, PrefKind::String, 0, value);

@@ -92,6 +92,9 @@ TEST(StoredValues, SurviveARestartWithAStoreFile) {
 // Another process holds the store past the busy timeout when a list that reads, adds and writes a
 // value fires: none of its calls run, outside the transaction either, so the other's commit stays.
 TEST(StoredValues, AListThatCannotHaveTheStoreToItselfRunsNoneOfItsCalls) {
+#if defined(__EMSCRIPTEN__)
+  GTEST_SKIP() << "the browser build has no second process to hold the store";
+#endif
   const auto file = std::filesystem::temp_directory_path() / ("kit-held-" + tesslar::formatInt(getpid()) + ".sqlite");
   std::filesystem::remove(file);
   tesslar::openSqliteStore(file)->setInt("Visits", 1);
