@@ -6,8 +6,9 @@
 #include <cstdio>
 #include <string>
 
+#include <SDL.h>
+
 #include "platform/audio/audio.hpp"
-#include "platform/audio/sdl_audio.hpp"
 
 namespace tesslar {
 
@@ -64,8 +65,8 @@ class StderrCatcher {
 class DeviceOutput final : public AudioOutput {
  public:
   ~DeviceOutput() override {
-    if (device_) sdl_->CloseAudioDevice(device_);
-    if (initialised_) sdl_->QuitSubSystem(SDL_INIT_AUDIO);
+    if (device_) SDL_CloseAudioDevice(device_);
+    if (initialised_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
 
   bool open(std::string& why) {
@@ -79,9 +80,8 @@ class DeviceOutput final : public AudioOutput {
   }
 
   bool openDevice(std::string& why) {
-    if (!(sdl_ = sdlAudio(why))) return false;
-    if (sdl_->InitSubSystem(SDL_INIT_AUDIO) != 0) {
-      why = sdl_->GetError();
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      why = SDL_GetError();
       return false;
     }
     initialised_ = true;
@@ -92,39 +92,39 @@ class DeviceOutput final : public AudioOutput {
     want.samples = 1024;
     want.callback = &DeviceOutput::callback;
     want.userdata = this;
-    device_ = sdl_->OpenAudioDevice(nullptr, 0, &want, nullptr, 0);  // SDL converts to the device
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);  // SDL converts to the device
     if (!device_) {
-      why = sdl_->GetError();
+      why = SDL_GetError();
       return false;
     }
-    sdl_->PauseAudioDevice(device_, 0);
+    SDL_PauseAudioDevice(device_, 0);
     return true;
   }
 
   int play(std::shared_ptr<const ClipSamples> samples, float volume, bool loop) override {
-    sdl_->LockAudioDevice(device_);
+    SDL_LockAudioDevice(device_);
     int id = ++nextId_;
     voices_.push_back({id, std::move(samples), 0, volume, loop});
-    sdl_->UnlockAudioDevice(device_);
+    SDL_UnlockAudioDevice(device_);
     return id;
   }
   void stop(int voice) override {
-    sdl_->LockAudioDevice(device_);
+    SDL_LockAudioDevice(device_);
     voices_.erase(
         std::remove_if(voices_.begin(), voices_.end(), [&](const Voice& v) { return v.id == voice; }),
         voices_.end());
-    sdl_->UnlockAudioDevice(device_);
+    SDL_UnlockAudioDevice(device_);
   }
   void setVolume(int voice, float volume) override {
-    sdl_->LockAudioDevice(device_);
+    SDL_LockAudioDevice(device_);
     for (Voice& v : voices_)
       if (v.id == voice) v.volume = volume;
-    sdl_->UnlockAudioDevice(device_);
+    SDL_UnlockAudioDevice(device_);
   }
   bool isPlaying(int voice) const override {
-    sdl_->LockAudioDevice(device_);
+    SDL_LockAudioDevice(device_);
     bool found = std::any_of(voices_.begin(), voices_.end(), [&](const Voice& v) { return v.id == voice; });
-    sdl_->UnlockAudioDevice(device_);
+    SDL_UnlockAudioDevice(device_);
     return found;
   }
 
@@ -162,7 +162,6 @@ class DeviceOutput final : public AudioOutput {
         voices_.end());
   }
 
-  const SdlAudio* sdl_ = nullptr;
   SDL_AudioDeviceID device_ = 0;
   bool initialised_ = false;
   int nextId_ = 0;

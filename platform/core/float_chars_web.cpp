@@ -73,10 +73,10 @@ std::to_chars_result floatToChars(char* first, char* last, float v) { return put
 std::to_chars_result floatToChars(char* first, char* last, double v) { return put(first, last, shortest(v)); }
 
 std::to_chars_result floatToChars(char* first, char* last, double v, std::chars_format format, int precision) {
-  const char* spec = format == std::chars_format::fixed ? "%.*f" : format == std::chars_format::scientific ? "%.*e" : "%.*g";
-  int n = std::snprintf(nullptr, 0, spec, precision, v);
+  const char* pattern = format == std::chars_format::fixed ? "%.*f" : format == std::chars_format::scientific ? "%.*e" : "%.*g";
+  int n = std::snprintf(nullptr, 0, pattern, precision, v);
   std::string s(static_cast<size_t>(n), '\0');
-  std::snprintf(s.data(), s.size() + 1, spec, precision, v);
+  std::snprintf(s.data(), s.size() + 1, pattern, precision, v);
   return put(first, last, s);
 }
 

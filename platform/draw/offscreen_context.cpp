@@ -85,25 +85,23 @@ std::string eglFailure(const Egl& e, const char* what) {
 
 // Mesa's surfaceless platform needs no display server; without it, the default display.
 EglDisplay openDisplay() {
-  {
-    EglDisplay out;
-    out.api = egl(out.why);
-    if (!out.api) return out;
-    const Egl& e = *out.api;
-    const char* client = e.QueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
-    EGLDisplay dpy = EGL_NO_DISPLAY;
-    if (e.GetPlatformDisplayEXT && hasExtension(client, "EGL_MESA_platform_surfaceless"))
-      dpy = e.GetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-    if (dpy == EGL_NO_DISPLAY) dpy = e.GetDisplay(EGL_DEFAULT_DISPLAY);
-    EGLint major = 0, minor = 0;
-    if (dpy == EGL_NO_DISPLAY || !e.Initialize(dpy, &major, &minor)) {
-      out.why = eglFailure(e, "open a display");
-      return out;
-    }
-    out.display = dpy;
-    out.surfaceless = hasExtension(e.QueryString(dpy, EGL_EXTENSIONS), "EGL_KHR_surfaceless_context");
+  EglDisplay out;
+  out.api = egl(out.why);
+  if (!out.api) return out;
+  const Egl& e = *out.api;
+  const char* client = e.QueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+  EGLDisplay dpy = EGL_NO_DISPLAY;
+  if (e.GetPlatformDisplayEXT && hasExtension(client, "EGL_MESA_platform_surfaceless"))
+    dpy = e.GetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+  if (dpy == EGL_NO_DISPLAY) dpy = e.GetDisplay(EGL_DEFAULT_DISPLAY);
+  EGLint major = 0, minor = 0;
+  if (dpy == EGL_NO_DISPLAY || !e.Initialize(dpy, &major, &minor)) {
+    out.why = eglFailure(e, "open a display");
     return out;
   }
+  out.display = dpy;
+  out.surfaceless = hasExtension(e.QueryString(dpy, EGL_EXTENSIONS), "EGL_KHR_surfaceless_context");
+  return out;
 }
 
 // Keeps Mesa's driver mapped once the display is terminated, so that what it leaves for the
@@ -133,8 +131,8 @@ struct EglState {
   }
 };
 
-// The display and the current context, ended in that order at the process end: terminating the
-// display stops the driver's threads, which must not outlive the exit checks.
+// The display and the current context; at the process end the context goes first, then the display:
+// terminating it stops the driver's threads, which must not outlive the exit checks.
 struct Session {
   bool opened = false;
   EglDisplay display;
