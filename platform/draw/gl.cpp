@@ -22,8 +22,6 @@ bool load(Resolver resolve, std::string& why) {
   return true;
 }
 
-bool isEs() { return es; }
-
 const char* shaderHeader() {
   return es ? "#version 300 es\nprecision highp float;\nprecision highp int;\n" : "#version 330 core\n";
 }

@@ -87,8 +87,6 @@ using Resolver = Proc (*)(const char* name);
 
 // Loads every function from the current context; false with the first missing name in `why`.
 bool load(Resolver resolve, std::string& why);
-// Whether the loaded context is OpenGL ES (else desktop core).
-bool isEs();
 // The first lines of every shader for the loaded context: its GLSL version, and for ES the
 // precision desktop GLSL implies.
 const char* shaderHeader();

@@ -235,8 +235,6 @@ extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr
 
 void OffscreenContext::useApi(GlApi api) { chosenApi() = api; }
 
-GlApi OffscreenContext::api() { return chosenApi(); }
-
 bool OffscreenContext::makeCurrent(std::string& why) {
   auto& s = state();
   if (!s) {

@@ -16,7 +16,6 @@ class OffscreenContext {
   static bool makeCurrent(std::string& why);
   // The API the next context is made with (the current one is kept until release).
   static void useApi(GlApi api);
-  static GlApi api();
   // Frees the context (tests that count leaks call it; the process end does it otherwise).
   static void release();
 };

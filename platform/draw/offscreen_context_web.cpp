@@ -4,18 +4,12 @@
 
 namespace tesslar {
 
-namespace {
-GlApi chosen = GlApi::Es30;
-}  // namespace
-
 bool OffscreenContext::makeCurrent(std::string& why) {
   why = "the browser build draws only in its page (build the desktop command for screenshots)";
   return false;
 }
 
-void OffscreenContext::useApi(GlApi api) { chosen = api; }
-
-GlApi OffscreenContext::api() { return chosen; }
+void OffscreenContext::useApi(GlApi) {}
 
 void OffscreenContext::release() {}
 
