@@ -158,11 +158,8 @@ proj=$(cd "$proj" && pwd)
 if [ -n "$project" ]; then mount=/project; else mount=/share/tesslar/assets; fi
 title=$(python3 -c 'import json,sys; print(json.load(open(sys.argv[1])).get("name") or "Tesslar")' "$proj/project.json")
 # (The packager's reminder to link with FORCE_FILESYSTEM is heeded in app/CMakeLists.txt.)
-# The renderer lays text out with the DejaVu faces its glyph atlas was baked from (fonts-dejavu-core),
-# found where the desktop finds them.
-fonts=/usr/share/fonts/truetype/dejavu
+# (The program carries the glyph atlas and the fonts' metrics and kerning: no font file is packed.)
 if ! out=$(python3 /usr/share/emscripten/tools/file_packager.py "$site/game.data" --preload "$proj@$mount" \
-             "$fonts/DejaVuSans.ttf@$fonts/DejaVuSans.ttf" "$fonts/DejaVuSans-Bold.ttf@$fonts/DejaVuSans-Bold.ttf" \
              --exclude "*.dot" --js-output="$site/game.data.js" 2>&1); then
   echo "web: packing $proj failed: $out" >&2
   exit 4

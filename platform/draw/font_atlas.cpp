@@ -58,7 +58,7 @@ uint64_t fontFingerprint(std::string_view bytes) {
 bool bakeGlyphAtlas(const std::vector<std::string_view>& fonts, GlyphAtlas& out, std::string& why) {
   struct Job {
     int face;
-    size_t slot;  // in out.faces[face]
+    size_t slot;  // in out.faces[face].glyphs
     int glyphIndex;
     unsigned char* sdf = nullptr;
     int w = 0, h = 0, xoff = 0, yoff = 0;
@@ -75,6 +75,10 @@ bool bakeGlyphAtlas(const std::vector<std::string_view>& fonts, GlyphAtlas& out,
       return false;
     }
     scales[f] = stbtt_ScaleForPixelHeight(&infos[f], Fonts::kBakePixels);
+    FaceMetrics& m = out.faces[f].metrics;
+    m.scale = scales[f];
+    stbtt_GetFontVMetrics(&infos[f], &m.ascent, &m.descent, &m.lineGap);
+    std::vector<AtlasGlyph>& glyphs = out.faces[f].glyphs;
     for (uint32_t cp : cps) {
       int g = stbtt_FindGlyphIndex(&infos[f], static_cast<int>(cp));
       if (g == 0 && cp != 0xFFFD) continue;
@@ -84,9 +88,13 @@ bool bakeGlyphAtlas(const std::vector<std::string_view>& fonts, GlyphAtlas& out,
       glyph.codepoint = cp;
       glyph.glyphIndex = g;
       glyph.glyph.advance = static_cast<float>(adv) * scales[f];
-      out.faces[f].push_back(glyph);
-      jobs.push_back({static_cast<int>(f), out.faces[f].size() - 1, g});
+      glyphs.push_back(glyph);
+      jobs.push_back({static_cast<int>(f), glyphs.size() - 1, g});
     }
+    for (const AtlasGlyph& a : glyphs)
+      for (const AtlasGlyph& b : glyphs)
+        if (int units = stbtt_GetGlyphKernAdvance(&infos[f], a.glyphIndex, b.glyphIndex))
+          out.faces[f].kerning.push_back({a.codepoint, b.codepoint, units});
   }
   // The distance fields are independent of each other: bake them on a few threads. The font data
   // is only read; each glyph writes its own job.
@@ -109,7 +117,7 @@ bool bakeGlyphAtlas(const std::vector<std::string_view>& fonts, GlyphAtlas& out,
   std::vector<stbrp_rect> rects;
   for (const Job& j : jobs) {
     if (!j.sdf) {
-      out.faces[static_cast<size_t>(j.face)][j.slot].glyph.baked = true;  // a blank glyph (space): nothing to draw
+      out.faces[static_cast<size_t>(j.face)].glyphs[j.slot].glyph.baked = true;  // a blank glyph (space): nothing to draw
       continue;
     }
     pending.push_back(&j);
@@ -128,7 +136,7 @@ bool bakeGlyphAtlas(const std::vector<std::string_view>& fonts, GlyphAtlas& out,
   int rows = 0;
   for (const stbrp_rect& r : rects) {
     const Job& p = *pending[static_cast<size_t>(r.id)];
-    Fonts::Glyph& glyph = out.faces[static_cast<size_t>(p.face)][p.slot].glyph;
+    Fonts::Glyph& glyph = out.faces[static_cast<size_t>(p.face)].glyphs[p.slot].glyph;
     if (r.was_packed) {
       for (int y = 0; y < p.h; ++y)
         std::memcpy(&pixels[static_cast<size_t>(r.y + y) * size + static_cast<size_t>(r.x)], p.sdf + y * p.w,
@@ -174,22 +182,28 @@ bool writePrebakedAtlasSource(const std::filesystem::path& file, std::string& wh
     s << "};\n\n";
   }
   for (size_t f = 0; f < atlas.faces.size(); ++f) {
-    if (atlas.faces[f].empty()) continue;
     s << "const AtlasGlyph kFace" << f << "[] = {\n";
-    for (const AtlasGlyph& a : atlas.faces[f]) {
+    for (const AtlasGlyph& a : atlas.faces[f].glyphs) {
       const Fonts::Glyph& g = a.glyph;
       s << "    {" << a.codepoint << "u, " << a.glyphIndex << ", {" << g.advance << ", " << g.x0 << ", " << g.y0
         << ", " << g.x1 << ", " << g.y1 << ", " << g.u0 << ", " << g.v0 << ", " << g.u1 << ", " << g.v1 << ", "
         << (g.baked ? "true" : "false") << "}},\n";
     }
     s << "};\n";
+    // Every face of DejaVu kerns some pairs; an empty array would not compile.
+    s << "const KernPair kKerning" << f << "[] = {\n";
+    for (const KernPair& k : atlas.faces[f].kerning) s << "    {" << k.left << "u, " << k.right << "u, " << k.units << "},\n";
+    if (atlas.faces[f].kerning.empty()) s << "    {0u, 0u, 0},\n";
+    s << "};\n";
   }
   if (!atlas.faces.empty()) {
     s << "\nconst PrebakedFace kFaces[] = {\n";
-    for (size_t f = 0; f < atlas.faces.size(); ++f)
-      s << "    {0x" << std::hex << fontFingerprint(bytes[f]) << std::dec << "ull, "
-        << (atlas.faces[f].empty() ? "nullptr" : "kFace" + std::to_string(f)) << ", " << atlas.faces[f].size()
-        << "},\n";
+    for (size_t f = 0; f < atlas.faces.size(); ++f) {
+      const FaceMetrics& m = atlas.faces[f].metrics;
+      s << "    {0x" << std::hex << fontFingerprint(bytes[f]) << std::dec << "ull, kFace" << f << ", "
+        << atlas.faces[f].glyphs.size() << ", kKerning" << f << ", " << atlas.faces[f].kerning.size() << ", {"
+        << m.scale << ", " << m.ascent << ", " << m.descent << ", " << m.lineGap << "}},\n";
+    }
     s << "};\n";
   }
   s << "\n}  // namespace\n\nconst PrebakedAtlas& prebakedGlyphAtlas() {\n  static const PrebakedAtlas atlas{";

@@ -1,8 +1,10 @@
 #pragma once
-// The glyph atlas: the DejaVu faces' signed distance fields packed into one texture. Baking takes
-// longer than drawing a frame, so the build bakes it once (the font atlas tool writes it as a
-// source of this library); a process bakes it again only when the installed fonts are not the ones
-// the build saw. Both run bakeGlyphAtlas, so both give the same pixels.
+// The glyph atlas: the DejaVu faces' signed distance fields packed into one texture, with what
+// laying text out needs of the fonts (their vertical metrics and the kerning between the baked
+// glyphs). Baking takes longer than drawing a frame, so the build bakes it once (the font atlas tool
+// writes it as a source of this library) and a process then needs no font file; it bakes from the
+// installed fonts only when the build found none. Both run bakeGlyphAtlas, so both give the same
+// pixels.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -20,9 +22,27 @@ struct AtlasGlyph {
   Fonts::Glyph glyph;
 };
 
+// Kerning between two baked glyphs, in font units; pairs that kern by nothing are left out.
+struct KernPair {
+  uint32_t left, right;  // code points
+  int units;
+};
+
+// A face's metrics, in font units but for the scale to bake pixels.
+struct FaceMetrics {
+  float scale = 1;  // font units to Fonts::kBakePixels
+  int ascent = 0, descent = 0, lineGap = 0;
+};
+
+struct AtlasFace {
+  std::vector<AtlasGlyph> glyphs;
+  std::vector<KernPair> kerning;
+  FaceMetrics metrics;
+};
+
 struct GlyphAtlas {
-  std::vector<uint8_t> pixels;                 // Fonts::kAtlasSize wide, rows from the top; only rows in use
-  std::vector<std::vector<AtlasGlyph>> faces;  // in the order of the fonts given
+  std::vector<uint8_t> pixels;   // Fonts::kAtlasSize wide, rows from the top; only rows in use
+  std::vector<AtlasFace> faces;  // in the order of the fonts given
 };
 
 // The atlas of the given TrueType files (their bytes); false with `why` when one is no font.
@@ -37,6 +57,9 @@ struct PrebakedFace {
   uint64_t fingerprint;
   const AtlasGlyph* glyphs;
   size_t count;
+  const KernPair* kerning;
+  size_t kernCount;
+  FaceMetrics metrics;
 };
 struct PrebakedAtlas {
   const uint8_t* pixels;

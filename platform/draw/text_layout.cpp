@@ -1,7 +1,5 @@
 #include "platform/draw/text_layout.hpp"
 
-#include <stb/stb_truetype.h>
-
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -162,12 +160,12 @@ std::vector<TextRun> parseRichText(std::string_view text, const TextStyle& base)
 // ---- fonts ----------------------------------------------------------------------------------
 
 struct Fonts::Face {
-  std::string bytes;
-  stbtt_fontinfo info{};
   float scale = 1;  // font units to bake pixels
   float ascent = 0, descent = 0, lineGap = 0;
   std::unordered_map<uint32_t, Glyph> glyphs;
-  std::unordered_map<uint32_t, int> index;
+  std::unordered_map<uint64_t, int> kerning;  // font units, keyed by the two code points
+
+  static uint64_t pair(uint32_t left, uint32_t right) { return uint64_t{left} << 32 | right; }
 };
 
 Fonts::Fonts() = default;
@@ -189,54 +187,47 @@ std::filesystem::path dejaVuFontPath(bool bold) {
 }
 
 bool Fonts::load(std::string& why) {
-  const std::vector<std::filesystem::path> files = dejaVuFontFiles();
-  const char* names[] = {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf"};
-  for (size_t k = 0; k < files.size(); ++k) {
-    const std::filesystem::path& p = files[k];
-    if (p.empty()) {
-      why = std::string("the font ") + names[k] + " is not installed (Debian package fonts-dejavu-core)";
-      return false;
-    }
+  auto use = [&](const FaceMetrics& m, const AtlasGlyph* glyphs, size_t count, const KernPair* kerning,
+                 size_t kernCount) {
     auto face = std::make_unique<Face>();
-    if (!readFileCapped(p, size_t{32} << 20, face->bytes, why)) return false;
-    const auto* data = reinterpret_cast<const unsigned char*>(face->bytes.data());
-    if (!stbtt_InitFont(&face->info, data, stbtt_GetFontOffsetForIndex(data, 0))) {
-      why = p.string() + " is not a TrueType font";
-      return false;
-    }
-    face->scale = stbtt_ScaleForPixelHeight(&face->info, kBakePixels);
-    int a = 0, d = 0, g = 0;
-    stbtt_GetFontVMetrics(&face->info, &a, &d, &g);
-    face->ascent = static_cast<float>(a) * face->scale;
-    face->descent = static_cast<float>(d) * face->scale;
-    face->lineGap = static_cast<float>(g) * face->scale;
+    face->scale = m.scale;
+    face->ascent = static_cast<float>(m.ascent) * m.scale;
+    face->descent = static_cast<float>(m.descent) * m.scale;
+    face->lineGap = static_cast<float>(m.lineGap) * m.scale;
+    for (size_t k = 0; k < count; ++k) face->glyphs[glyphs[k].codepoint] = glyphs[k].glyph;
+    for (size_t k = 0; k < kernCount; ++k)
+      if (kerning[k].units) face->kerning[Face::pair(kerning[k].left, kerning[k].right)] = kerning[k].units;
     faces_.push_back(std::move(face));
-  }
-
-  auto use = [&](size_t f, const AtlasGlyph* glyphs, size_t count) {
-    Face& face = *faces_[f];
-    for (size_t k = 0; k < count; ++k) {
-      face.index[glyphs[k].codepoint] = glyphs[k].glyphIndex;
-      face.glyphs[glyphs[k].codepoint] = glyphs[k].glyph;
-    }
   };
   atlas_.assign(static_cast<size_t>(kAtlasSize) * kAtlasSize, 0);
   const PrebakedAtlas& pre = prebakedGlyphAtlas();
-  bool prebaked = pre.faceCount == faces_.size();
-  for (size_t f = 0; prebaked && f < pre.faceCount; ++f)
-    prebaked = pre.faces[f].fingerprint == fontFingerprint(faces_[f]->bytes);
-  if (prebaked) {
+  if (pre.faceCount == 2) {
     if (pre.rows) std::memcpy(atlas_.data(), pre.pixels, pre.rows * kAtlasSize);
-    for (size_t f = 0; f < pre.faceCount; ++f) use(f, pre.faces[f].glyphs, pre.faces[f].count);
+    for (size_t f = 0; f < pre.faceCount; ++f) {
+      const PrebakedFace& p = pre.faces[f];
+      use(p.metrics, p.glyphs, p.count, p.kerning, p.kernCount);
+    }
     return true;
   }
-  // Fonts other than those the build baked: the same bake, now.
+  // The build found no fonts: bake the installed ones now.
+  const std::vector<std::filesystem::path> files = dejaVuFontFiles();
+  const char* names[] = {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf"};
+  std::vector<std::string> bytes(files.size());
+  for (size_t k = 0; k < files.size(); ++k) {
+    if (files[k].empty()) {
+      why = std::string("the font ") + names[k] + " is not installed (Debian package fonts-dejavu-core)";
+      return false;
+    }
+    if (!readFileCapped(files[k], size_t{32} << 20, bytes[k], why)) return false;
+  }
   GlyphAtlas baked;
-  std::vector<std::string_view> bytes;
-  for (const auto& face : faces_) bytes.push_back(face->bytes);
-  if (!bakeGlyphAtlas(bytes, baked, why)) return false;
+  if (!bakeGlyphAtlas({bytes.begin(), bytes.end()}, baked, why)) {
+    why = "the DejaVu faces in " + files[0].parent_path().string() + ": " + why;
+    return false;
+  }
   std::copy(baked.pixels.begin(), baked.pixels.end(), atlas_.begin());
-  for (size_t f = 0; f < baked.faces.size(); ++f) use(f, baked.faces[f].data(), baked.faces[f].size());
+  for (const AtlasFace& f : baked.faces)
+    use(f.metrics, f.glyphs.data(), f.glyphs.size(), f.kerning.data(), f.kerning.size());
   return true;
 }
 
@@ -298,9 +289,8 @@ TextLayout Fonts::layout(std::string_view text, const TextStyle& style, float wi
       if (!g) continue;
       float adv = g->advance * s;
       if (prev && prevFace == face) {
-        auto a = f.index.find(prev), b = f.index.find(cp);
-        if (a != f.index.end() && b != f.index.end())
-          adv += static_cast<float>(stbtt_GetGlyphKernAdvance(&f.info, a->second, b->second)) * f.scale * s;
+        auto k = f.kerning.find(Face::pair(prev, cp));
+        if (k != f.kerning.end()) adv += static_cast<float>(k->second) * f.scale * s;
       }
       items.push_back({cp, face, run.size, run.color, run.italic, adv});
       prev = cp;

@@ -92,6 +92,15 @@ TEST(TextLayout, SizeScalesTheText) {
   EXPECT_GT(fonts().measure("level 12", small).x, a.x) << "bold is wider";
 }
 
+TEST(TextLayout, PairsTheFontKernsSitCloser) {
+  TextStyle s;
+  s.fontSize = 40;
+  const float apart = fonts().measure("A", s).x + fonts().measure("V", s).x;
+  EXPECT_LT(fonts().measure("AV", s).x, apart - 1);
+  s.bold = true;
+  EXPECT_LT(fonts().measure("AV", s).x, fonts().measure("A", s).x + fonts().measure("V", s).x - 1);
+}
+
 TEST(Utf8, CodePointsAndMalformedBytes) {
   std::string s =
       "é€\xff"
@@ -111,8 +120,8 @@ TEST(Utf8, CodePointsAndMalformedBytes) {
 namespace tesslar {
 namespace {
 
-// The build bakes the atlas once; a process uses it only for the fonts it was baked from, and
-// must then hold what baking those fonts now gives, pixel for pixel and glyph for glyph.
+// The build bakes the atlas once and a process then reads no font: what the build wrote must be
+// what baking the installed fonts gives, pixel for pixel, glyph for glyph and pair for pair.
 TEST(GlyphAtlas, TheBuildsAtlasIsWhatBakingTheInstalledFontsGives) {
   std::vector<std::string> bytes;
   for (const auto& file : dejaVuFontFiles()) {
@@ -127,17 +136,26 @@ TEST(GlyphAtlas, TheBuildsAtlasIsWhatBakingTheInstalledFontsGives) {
   ASSERT_TRUE(bakeGlyphAtlas({bytes[0], bytes[1]}, baked, why)) << why;
   for (size_t f = 0; f < 2; ++f) {
     SCOPED_TRACE(f);
-    EXPECT_EQ(pre.faces[f].fingerprint, fontFingerprint(bytes[f])) << "baked from the fonts installed here";
-    ASSERT_EQ(pre.faces[f].count, baked.faces[f].size());
-    for (size_t k = 0; k < pre.faces[f].count; ++k) {
-      const AtlasGlyph &a = pre.faces[f].glyphs[k], &b = baked.faces[f][k];
-      ASSERT_EQ(a.codepoint, b.codepoint);
-      EXPECT_EQ(a.glyphIndex, b.glyphIndex);
+    const PrebakedFace& p = pre.faces[f];
+    const AtlasFace& b = baked.faces[f];
+    EXPECT_EQ(p.fingerprint, fontFingerprint(bytes[f])) << "baked from the fonts installed here";
+    ASSERT_EQ(p.count, b.glyphs.size());
+    for (size_t k = 0; k < p.count; ++k) {
+      const AtlasGlyph &x = p.glyphs[k], &y = b.glyphs[k];
+      ASSERT_EQ(x.codepoint, y.codepoint);
+      EXPECT_EQ(x.glyphIndex, y.glyphIndex);
       auto fields = [](const Fonts::Glyph& g) {
         return std::tie(g.advance, g.x0, g.y0, g.x1, g.y1, g.u0, g.v0, g.u1, g.v1, g.baked);
       };
-      EXPECT_TRUE(fields(a.glyph) == fields(b.glyph)) << "glyph U+" << std::hex << a.codepoint;
+      EXPECT_TRUE(fields(x.glyph) == fields(y.glyph)) << "glyph U+" << std::hex << x.codepoint;
     }
+    EXPECT_TRUE(std::tie(p.metrics.scale, p.metrics.ascent, p.metrics.descent, p.metrics.lineGap) ==
+                std::tie(b.metrics.scale, b.metrics.ascent, b.metrics.descent, b.metrics.lineGap));
+    EXPECT_GT(b.kerning.size(), 100u) << "DejaVu kerns its Latin pairs";
+    ASSERT_EQ(p.kernCount, b.kerning.size());
+    for (size_t k = 0; k < p.kernCount; ++k)
+      EXPECT_TRUE(std::tie(p.kerning[k].left, p.kerning[k].right, p.kerning[k].units) ==
+                  std::tie(b.kerning[k].left, b.kerning[k].right, b.kerning[k].units));
   }
   ASSERT_EQ(pre.rows * Fonts::kAtlasSize, baked.pixels.size());
   EXPECT_TRUE(std::equal(baked.pixels.begin(), baked.pixels.end(), pre.pixels));
