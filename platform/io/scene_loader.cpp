@@ -370,8 +370,6 @@ class SceneBuild : public LoadContext {
   const json::Document* document(const std::string& path, const json::Node* from) {
     std::string key = normalPath(path);
     if (auto it = docs_.find(key); it != docs_.end()) return it->second.get();
-    std::string why;
-    auto resolved = project_.resolve(path, &why);
     auto fail = [&](const std::string& msg) -> const json::Document* {
       if (from && cur_)
         cur_->reporter->error(*from, msg);
@@ -379,9 +377,14 @@ class SceneBuild : public LoadContext {
         diags_.error(path, {}, "", msg);
       return nullptr;
     };
-    if (!resolved) return fail(why);
-    std::string text;
-    if (!readBeneath(project_.root, path, LoadLimits::kMaxFileBytes, text, why)) return fail("cannot read " + json::quote(path) + ": " + why);
+    // Reading beneath the root refuses all that resolving would, so resolving (a walk over the
+    // path's links, costly where each step calls out of the program) runs only to explain a refusal.
+    std::string text, why;
+    if (!readBeneath(project_.root, path, LoadLimits::kMaxFileBytes, text, why)) {
+      std::string whyOut;
+      if (!project_.resolve(path, &whyOut)) return fail(whyOut);
+      return fail("cannot read " + json::quote(path) + ": " + why);
+    }
     auto doc = std::make_unique<json::Document>(json::parse(text));
     if (!diags_.addParseErrors(key, *doc)) return nullptr;
     return (docs_[key] = std::move(doc)).get();
