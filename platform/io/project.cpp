@@ -300,13 +300,13 @@ bool loadProject(const fs::path& dir, Project& project, AssetDatabase& assets, j
       auto s = r.getString(e);
       if (!s) continue;
       std::string whyNot;
-      auto p = inside.resolve(*s, &whyNot);
-      if (!p) {
-        r.error(e, whyNot);
-        continue;
-      }
+      // As for a scene's own files: resolving explains a refusal, the check beneath the root is the test.
       if (!isRegularBeneath(project.root, *s, whyNot)) {
-        r.error(e, "the scene file " + json::quote(*s) + ": " + whyNot);
+        std::string whyOut;
+        if (!inside.resolve(*s, &whyOut))
+          r.error(e, whyOut);
+        else
+          r.error(e, "the scene file " + json::quote(*s) + ": " + whyNot);
         continue;
       }
       std::string stem = fs::path(std::string(*s)).filename().string();

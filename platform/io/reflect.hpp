@@ -543,13 +543,16 @@ class TypeBuilder {
   }
   TypeBuilder(const TypeBuilder&) = delete;
 
+  // Registration runs once; out of line, each field's code is shared by the fields of its type
+  // instead of repeated at every call, which made the registering functions most of the
+  // program's code (and, in the browser, most of what its first run compiles).
   template <class F, class Owner>
-  TypeBuilder& field(std::string name, F Owner::*member) {
+  [[gnu::noinline]] TypeBuilder& field(std::string_view name, F Owner::*member) {
     static_assert(std::is_base_of_v<Owner, T>);
     // Built in place: a FieldInfo is large, and moving it on each growth showed at start-up.
     if (info_.fields.capacity() == 0) info_.fields.reserve(8);
     FieldInfo& f = info_.fields.emplace_back();
-    f.name = std::move(name);
+    f.name = name;
     using E = typename detail::ElementOf<F>::type;
     f.kind = FieldTraits<F>::kind;
     if constexpr (FieldTraits<F>::kind == FieldKind::List) f.elementKind = FieldTraits<E>::kind;
@@ -577,23 +580,23 @@ class TypeBuilder {
     return *this;
   }
   // A component reference field names the component type it expects.
-  TypeBuilder& refType(std::string typeName) {
-    last().refType = std::move(typeName);
+  [[gnu::noinline]] TypeBuilder& refType(std::string_view typeName) {
+    last().refType = typeName;
     last().refInfo = reg_.findType(last().refType);
     last().refCppType.reset();
     return *this;
   }
   // The field's enumeration by registered name, where one C++ enumeration is registered under
   // several (a type registered under two names keeps its own enumeration name).
-  TypeBuilder& enumeration(const std::string& enumName) {
-    const EnumInfo* e = reg_.findEnum(enumName);
-    if (!e) throw RegistryError(info_.name + "." + last().name + ": no enumeration named " + enumName);
+  [[gnu::noinline]] TypeBuilder& enumeration(std::string_view enumName) {
+    const EnumInfo* e = reg_.findEnum(std::string(enumName));
+    if (!e) throw RegistryError(info_.name + "." + last().name + ": no enumeration named " + std::string(enumName));
     last().enumInfo = e;
     last().enumCppType.reset();
     return *this;
   }
-  TypeBuilder& header(std::string text) {
-    last().header = std::move(text);
+  [[gnu::noinline]] TypeBuilder& header(std::string_view text) {
+    last().header = text;
     return *this;
   }
   TypeBuilder& range(float lo, float hi) {
@@ -628,8 +631,8 @@ class TypeBuilder {
     last().variableUse = VariableUse::Writes;
     return *this;
   }
-  TypeBuilder& summary(std::string text) {
-    info_.summary = std::move(text);
+  [[gnu::noinline]] TypeBuilder& summary(std::string_view text) {
+    info_.summary = text;
     return *this;
   }
   template <class B>
@@ -646,44 +649,44 @@ class TypeBuilder {
     return *this;
   }
   template <class Owner>
-  TypeBuilder& method(std::string name, void (Owner::*m)()) {
-    return addMethod(std::move(name), ArgKind::None, [m](Reflected& r, const CallArg&) { (static_cast<T&>(r).*m)(); })
+  [[gnu::noinline]] TypeBuilder& method(std::string_view name, void (Owner::*m)()) {
+    return addMethod(name, ArgKind::None, [m](Reflected& r, const CallArg&) { (static_cast<T&>(r).*m)(); })
         .direct(m);
   }
   template <class Owner>
-  TypeBuilder& method(std::string name, void (Owner::*m)(bool)) {
-    return addMethod(std::move(name), ArgKind::Bool,
+  [[gnu::noinline]] TypeBuilder& method(std::string_view name, void (Owner::*m)(bool)) {
+    return addMethod(name, ArgKind::Bool,
                      [m](Reflected& r, const CallArg& a) { (static_cast<T&>(r).*m)(a.asBool()); })
         .direct(m);
   }
   template <class Owner>
-  TypeBuilder& method(std::string name, void (Owner::*m)(int32_t)) {
-    return addMethod(std::move(name), ArgKind::Int,
+  [[gnu::noinline]] TypeBuilder& method(std::string_view name, void (Owner::*m)(int32_t)) {
+    return addMethod(name, ArgKind::Int,
                      [m](Reflected& r, const CallArg& a) { (static_cast<T&>(r).*m)(a.asInt()); })
         .direct(m);
   }
   template <class Owner>
-  TypeBuilder& method(std::string name, void (Owner::*m)(float)) {
-    return addMethod(std::move(name), ArgKind::Float,
+  [[gnu::noinline]] TypeBuilder& method(std::string_view name, void (Owner::*m)(float)) {
+    return addMethod(name, ArgKind::Float,
                      [m](Reflected& r, const CallArg& a) { (static_cast<T&>(r).*m)(a.asFloat()); })
         .direct(m);
   }
   template <class Owner>
-  TypeBuilder& method(std::string name, void (Owner::*m)(const std::string&)) {
-    return addMethod(std::move(name), ArgKind::String,
+  [[gnu::noinline]] TypeBuilder& method(std::string_view name, void (Owner::*m)(const std::string&)) {
+    return addMethod(name, ArgKind::String,
                      [m](Reflected& r, const CallArg& a) { (static_cast<T&>(r).*m)(a.asString()); })
         .direct(m);
   }
   template <class Owner>
-  TypeBuilder& method(std::string name, void (Owner::*m)(Vector3)) {
-    return addMethod(std::move(name), ArgKind::Vector3,
+  [[gnu::noinline]] TypeBuilder& method(std::string_view name, void (Owner::*m)(Vector3)) {
+    return addMethod(name, ArgKind::Vector3,
                      [m](Reflected& r, const CallArg& a) { (static_cast<T&>(r).*m)(a.asVector3()); })
         .direct(m);
   }
   // One object argument: a scene object, a component or an asset, converted to what the method takes.
   template <class Owner, class P>
-  TypeBuilder& method(std::string name, void (Owner::*m)(P*)) {
-    return addMethod(std::move(name), ArgKind::Object, [m](Reflected& r, const CallArg& a) {
+  [[gnu::noinline]] TypeBuilder& method(std::string_view name, void (Owner::*m)(P*)) {
+    return addMethod(name, ArgKind::Object, [m](Reflected& r, const CallArg& a) {
       P* p = nullptr;
       if constexpr (std::is_base_of_v<Asset, P>)
         p = dynamic_cast<P*>(a.asAsset());
@@ -709,14 +712,15 @@ class TypeBuilder {
   TypeInfo& info() { return info_; }
 
  private:
-  FieldInfo& last() {
+  [[gnu::noinline]] FieldInfo& last() {
     if (info_.fields.empty()) throw RegistryError(info_.name + ": a field option comes before any field");
     return info_.fields.back();
   }
-  TypeBuilder& addMethod(std::string name, ArgKind kind, std::function<void(Reflected&, const CallArg&)> fn) {
+  [[gnu::noinline]] TypeBuilder& addMethod(std::string_view name, ArgKind kind,
+                                           std::function<void(Reflected&, const CallArg&)> fn) {
     for (auto& m : info_.methods)
-      if (m.name == name) throw RegistryError(info_.name + "." + name + ": method registered twice");
-    info_.methods.push_back({std::move(name), kind, std::move(fn)});
+      if (m.name == name) throw RegistryError(info_.name + "." + std::string(name) + ": method registered twice");
+    info_.methods.push_back({std::string(name), kind, std::move(fn)});
     return *this;
   }
   // The method registered last, callable without std::function; the argument converts as in `invoke`.
@@ -755,12 +759,13 @@ class TypeBuilder {
 };
 
 template <class T>
-TypeBuilder<T> registerComponent(Registry& reg, std::string name, std::string nameSpace, std::string menu) {
+[[gnu::noinline]] TypeBuilder<T> registerComponent(Registry& reg, std::string_view name, std::string_view nameSpace,
+                                                    std::string_view menu) {
   static_assert(std::is_base_of_v<Component, T>);
   TypeInfo info;
-  info.name = std::move(name);
-  info.nameSpace = std::move(nameSpace);
-  info.menu = std::move(menu);
+  info.name = name;
+  info.nameSpace = nameSpace;
+  info.menu = menu;
   TypeInfo& stored = reg.addType(std::move(info), std::type_index(typeid(T)));
   const TypeInfo* self = &stored;
   stored.createComponent = [self]() -> std::unique_ptr<Component> {
@@ -772,15 +777,15 @@ TypeBuilder<T> registerComponent(Registry& reg, std::string name, std::string na
 }
 
 template <class T>
-TypeBuilder<T> registerAsset(Registry& reg, std::string name, std::string nameSpace, std::string createMenu,
-                             std::string defaultAssetName) {
+[[gnu::noinline]] TypeBuilder<T> registerAsset(Registry& reg, std::string_view name, std::string_view nameSpace,
+                                                std::string_view createMenu, std::string_view defaultAssetName) {
   static_assert(std::is_base_of_v<Asset, T>);
   TypeInfo info;
-  info.name = std::move(name);
-  info.nameSpace = std::move(nameSpace);
+  info.name = name;
+  info.nameSpace = nameSpace;
   info.isAsset = true;
-  info.createMenu = std::move(createMenu);
-  info.defaultAssetName = std::move(defaultAssetName);
+  info.createMenu = createMenu;
+  info.defaultAssetName = defaultAssetName;
   TypeInfo& stored = reg.addType(std::move(info), std::type_index(typeid(T)));
   const TypeInfo* self = &stored;
   stored.createAsset = [self]() -> std::unique_ptr<Asset> {
@@ -793,11 +798,11 @@ TypeBuilder<T> registerAsset(Registry& reg, std::string name, std::string nameSp
 
 // A plain struct used inside lists or as a field; registered before the types that hold it.
 template <class S>
-TypeBuilder<S> registerStruct(Registry& reg, std::string name, std::string nameSpace) {
+[[gnu::noinline]] TypeBuilder<S> registerStruct(Registry& reg, std::string_view name, std::string_view nameSpace) {
   static_assert(ReflectedStruct<S>, "a registered struct derives Reflected");
   TypeInfo info;
-  info.name = std::move(name);
-  info.nameSpace = std::move(nameSpace);
+  info.name = name;
+  info.nameSpace = nameSpace;
   info.isStruct = true;
   TypeInfo& stored = reg.addType(std::move(info), std::type_index(typeid(S)));
   stored.createStruct = []() -> std::unique_ptr<Reflected> { return std::make_unique<S>(); };
