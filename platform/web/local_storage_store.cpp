@@ -151,25 +151,33 @@ class LocalStorageStore final : public PreferenceStore {
     else memory_->setString(e.key, e.stringValue);
   }
 
-  // Writes what changed since the last sync to localStorage. A refusing storage keeps the page's
-  // values (the browser said so in the console), so the game plays on.
+  // Writes what changed since the last sync to localStorage; false when the storage refused any
+  // of it, since the write is then not durable. The page keeps its values all the same (the browser
+  // said so in the console), so the game plays on with them.
   bool sync() {
     if (inTransaction_) return true;
     std::map<std::string, std::string, std::less<>> now;
     for (const PrefEntry& e : memory_->entries()) now[e.key] = jsonText(e);
+    bool durable = true;
     for (const auto& [key, text] : now) {
       auto it = stored_.find(key);
       if (it != stored_.end() && it->second == text) continue;
-      if (tesslar_ls_write((prefix_ + key).c_str(), text.c_str())) stored_[key] = text;
+      if (tesslar_ls_write((prefix_ + key).c_str(), text.c_str()))
+        stored_[key] = text;
+      else
+        durable = false;
     }
     for (auto it = stored_.begin(); it != stored_.end();) {
-      if (now.count(it->first) || !tesslar_ls_write((prefix_ + it->first).c_str(), nullptr)) {
+      if (now.count(it->first)) {
         ++it;
-        continue;
+      } else if (!tesslar_ls_write((prefix_ + it->first).c_str(), nullptr)) {
+        durable = false;
+        ++it;
+      } else {
+        it = stored_.erase(it);
       }
-      it = stored_.erase(it);
     }
-    return true;
+    return durable;
   }
 
   std::string prefix_;

@@ -130,8 +130,10 @@ TEST(LocalStorageStore, WritesATransactionOnlyWhenItIsKept) {
 TEST(LocalStorageStore, PlaysOnWhenTheStorageRefusesWrites) {
   installStorage(1);
   auto store = openLocalStorageStore();
-  EXPECT_TRUE(store->setInt("CurrentLevel", 3));
+  EXPECT_FALSE(store->setInt("CurrentLevel", 3)) << "not durable";
   EXPECT_EQ(store->getInt("CurrentLevel"), 3);  // the visit goes on with it
+  EXPECT_FALSE(store->transaction([&] { return store->setInt("Coins", 5); }));
+  EXPECT_EQ(store->getInt("Coins"), 5);
   EXPECT_EQ(item("tesslar:CurrentLevel"), "(none)");
   EXPECT_EQ(openLocalStorageStore()->getInt("CurrentLevel", 1), 1);
 }
