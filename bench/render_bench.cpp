@@ -181,8 +181,8 @@ void BM_DrawLevelFrame_Baseline(benchmark::State& state) {
   renderOffscreen(level.engine, warm, why, {kWidth, kHeight, 4});  // the fonts are baked by now
   const FrameStats target = lastOffscreenStats();
   ShaderProgram lit, text;
-  buildShader(ShaderKind::Lit, lit, why);
-  buildShader(ShaderKind::Text, text, why);
+  buildShader(ShaderProgramKind::Mesh, lit, why);
+  buildShader(ShaderProgramKind::Flat, text, why);
   struct Mesh {
     GLuint vao, vbo, ibo;
     GLsizei count;
