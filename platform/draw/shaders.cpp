@@ -6,8 +6,9 @@ namespace tesslar {
 
 namespace {
 
-// Mesh vertices: position, normal, texture coordinate, colour. The local position carries the
-// local normal's height in w, for the floor's stripes.
+// Mesh vertices: position, normal, texture coordinate, colour. Mesh colours are white, so one
+// channel of it goes through (in the normal's w) and multiplies as the whole colour did. The local
+// position carries the local normal's height in w, for the floor's stripes.
 const char* const kMeshVertex = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -15,26 +16,23 @@ layout(location = 2) in vec2 aUv;
 layout(location = 3) in vec4 aColor;
 uniform mat4 uMVP;
 uniform mat4 uNormalMatrix;
-out vec3 vNormal;
+out vec4 vNormal;
 out vec4 vLocal;
 out vec2 vUv;
-out vec4 vColor;
 void main() {
   gl_Position = uMVP * vec4(aPos, 1.0);
-  vNormal = mat3(uNormalMatrix) * aNormal;
+  vNormal = vec4(mat3(uNormalMatrix) * aNormal, aColor.a);
   vLocal = vec4(aPos, aNormal.y);
   vUv = aUv;
-  vColor = aColor;
 }
 )";
 
 // Unlit, lit and floor in one: a floor is lit and tinted; a depth colour and a pattern colour of
 // alpha 0 (as the other kinds have) leave every pixel as it was.
 const char* const kMeshFragment = R"(
-in vec3 vNormal;
+in vec4 vNormal;
 in vec4 vLocal;
 in vec2 vUv;
-in vec4 vColor;
 uniform sampler2D uTex;
 uniform vec4 uColor;
 uniform bool uLit;
@@ -45,9 +43,9 @@ uniform vec4 uPatternColor;
 uniform vec2 uLocalY;       // the mesh's lowest and highest local y
 out vec4 fragColor;
 void main() {
-  vec4 albedo = texture(uTex, vUv) * uColor * vColor;
+  vec4 albedo = texture(uTex, vUv) * uColor * vNormal.w;
   vec3 c = albedo.rgb;
-  vec3 n = normalize(vNormal);
+  vec3 n = normalize(vNormal.xyz);
   if (!gl_FrontFacing) n = -n;
   float diffuse = max(dot(n, uLightDir), 0.0);
   if (uLit) c *= uAmbient + (1.0 - uAmbient) * diffuse;
