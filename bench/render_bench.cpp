@@ -241,6 +241,7 @@ void BM_DrawLevelFrame_Baseline(benchmark::State& state) {
   const uint8_t px[4] = {255, 255, 255, 255};
   gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, px);
   gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 
   Camera* cam = Camera::main(level.engine);
   const Matrix4x4 viewProj = cam->projectionMatrix() * cam->worldToCameraMatrix();
