@@ -148,9 +148,17 @@ def main():
         with tempfile.TemporaryDirectory() as tmp:
             cmd = [os.path.join(BUILD, cmd[0])] + [os.path.join(tmp, "shot.png") if c == "SHOT" else c for c in cmd[1:]]
             env = {"MESA_SHADER_CACHE_DIR": os.path.join(tmp, "cache"), "LP_NUM_THREADS": "0"} if cache else None
-            if cache == "warm":  # under valgrind too: the cache's keys hold the processor's features
-                callgrind(cmd, False, env)
             ir, _, _ = callgrind(cmd, False, env)
+            # Warmed under valgrind too (the cache's keys hold the processor's features), until two
+            # runs agree: Mesa keys a shader's later variants by the shader as its first compile in
+            # the process left it, so a frame with several variants of one shader fills the cache over
+            # as many runs.
+            for _ in range(6 if cache == "warm" else 0):
+                again, _, _ = callgrind(cmd, False, env)
+                steady = abs(again - ir) <= ir // 100
+                ir = again
+                if steady:
+                    break
         label = " ".join(["tesslar"] + cmd[1:]).replace(tmp, "T") + (f" ({cache} cache)" if cache else "")
         print(f"{label[:42]:42} {ir:14d} {'':14} {'':7} {'':10} {'':10}  {goal}", flush=True)
     frames = {}

@@ -181,8 +181,8 @@ void BM_DrawLevelFrame_Baseline(benchmark::State& state) {
   renderOffscreen(level.engine, warm, why, {kWidth, kHeight, 4});  // the fonts are baked by now
   const FrameStats target = lastOffscreenStats();
   ShaderProgram lit, text;
-  buildShader(ShaderKind::Lit, lit, why);
-  buildShader(ShaderKind::Text, text, why);
+  buildShader(ShaderProgramKind::Mesh, lit, why);
+  buildShader(ShaderProgramKind::Flat, text, why);
   struct Mesh {
     GLuint vao, vbo, ibo;
     GLsizei count;
@@ -241,6 +241,7 @@ void BM_DrawLevelFrame_Baseline(benchmark::State& state) {
   const uint8_t px[4] = {255, 255, 255, 255};
   gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, px);
   gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
 
   Camera* cam = Camera::main(level.engine);
   const Matrix4x4 viewProj = cam->projectionMatrix() * cam->worldToCameraMatrix();

@@ -1,6 +1,7 @@
 #include "platform/draw/renderer.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <set>
 #include <unordered_map>
@@ -107,8 +108,10 @@ Color mul(Color a, Color b) {
 }  // namespace
 
 struct FrameRenderer::Impl {
-  ShaderProgram shaders[static_cast<int>(ShaderKind::Count)];
-  GLuint white = 0;
+  ShaderProgram programs[static_cast<int>(ShaderProgramKind::Count)];
+  // White for what has no image of its own: meshes sample theirs nearest, the cheapest; flat quads
+  // sample theirs as the glyph atlas is sampled, so that plain quads and text share a variant.
+  GLuint white = 0, flatWhite = 0;
   GLuint fontAtlas = 0;
   const Fonts* fonts = nullptr;
   std::unordered_map<std::string, GpuMesh> primitives;
@@ -136,14 +139,15 @@ struct FrameRenderer::Impl {
     for (auto& [k, m] : primitives) freeMesh(m);
     for (auto& [k, m] : custom) freeMesh(m.gpu);
     for (auto& [k, t] : textures)
-      if (t.id != white) gl::DeleteTextures(1, &t.id);
+      if (t.id != white && t.id != flatWhite) gl::DeleteTextures(1, &t.id);
     gl::DeleteTextures(1, &white);
+    gl::DeleteTextures(1, &flatWhite);
     gl::DeleteTextures(1, &fontAtlas);
     gl::DeleteVertexArrays(1, &flatVao);
     gl::DeleteBuffers(1, &flatVbo);
     gl::DeleteBuffers(1, &flatIbo);
-    for (auto& s : shaders)
-      if (s.program) gl::DeleteProgram(s.program);
+    for (auto& p : programs)
+      if (p.program) gl::DeleteProgram(p.program);
   }
 
   void report(const std::string& problem) {
@@ -225,13 +229,15 @@ struct FrameRenderer::Impl {
     // The mipmaps are made here: a software rasteriser compiles a shader for glGenerateMipmap,
     // which costs more than the filtering.
     const RgbaImage* from = flip ? &level : &img;
-    for (GLint n = 1; from->width > 1 || from->height > 1; ++n) {
+    GLint n = 1;
+    for (; from->width > 1 || from->height > 1; ++n) {
       level = halfSize(*from);
       from = &level;
       gl::TexImage2D(GL_TEXTURE_2D, n, GL_RGBA8, level.width, level.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                      level.rgba.data());
     }
-    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    // One texel has no smaller levels to filter between.
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, n > 1 ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     // Sprites stop at their edges; surface textures tile.
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE);
@@ -250,7 +256,7 @@ struct FrameRenderer::Impl {
     std::string key = (repeat ? "repeat:" : "clamp:") + (project ? project->root.string() : std::string()) + "\n" + file;
     auto it = textures.find(key);
     if (it != textures.end()) return it->second;
-    GpuTexture t{white, 1, 1};
+    GpuTexture t{repeat ? white : flatWhite, 1, 1};
     RgbaImage img;
     // Opened beneath the project like its scene files: a folder swapped for a link meanwhile
     // cannot lead out of it.
@@ -282,17 +288,23 @@ struct FrameRenderer::Impl {
   }
 
   GLuint spriteTexture(const Sprite* s) {
-    if (!s || s->file.empty()) return white;
+    if (!s || s->file.empty()) return flatWhite;
     const GpuTexture& t = textureFile(s->file, "sprite " + s->name(), false);
-    return t.id ? t.id : white;
+    return t.id ? t.id : flatWhite;
   }
 
   // ---- flat quads ---------------------------------------------------------------------------
 
+  const ShaderProgram& use(ShaderKind kind) {
+    const ShaderProgram& p = programs[static_cast<int>(programOf(kind))];
+    gl::UseProgram(p.program);
+    selectKind(p, kind);
+    return p;
+  }
+
   void drawFlat(ShaderKind kind, GLuint texture, const Matrix4x4& mvp, const Vertex* v, size_t count) {
     if (count == 0) return;
-    const ShaderProgram& p = shaders[static_cast<int>(kind)];
-    gl::UseProgram(p.program);
+    const ShaderProgram& p = use(kind);
     setMatrix(p.mvp, mvp);
     gl::ActiveTexture(GL_TEXTURE0);
     gl::BindTexture(GL_TEXTURE_2D, texture);
@@ -375,15 +387,16 @@ struct FrameRenderer::Impl {
   }
 
   void drawMesh(const WorldItem& it, const Matrix4x4& viewProj) {
-    const ShaderProgram& p = shaders[static_cast<int>(it.shader)];
-    gl::UseProgram(p.program);
+    const ShaderProgram& p = use(it.shader);
     setMatrix(p.mvp, viewProj * it.model);
     setMatrix(p.normalMatrix, it.model.inverse().transpose());
     setColor(p.color, it.color);
     if (p.lightDir >= 0) gl::Uniform3f(p.lightDir, kTowardLight.x, kTowardLight.y, kTowardLight.z);
     if (p.ambient >= 0) gl::Uniform1f(p.ambient, kAmbient);
-    setColor(p.depthColor, it.depthColor);
-    setColor(p.patternColor, it.patternColor);
+    // Only a floor is tinted and striped.
+    const bool floor = it.shader == ShaderKind::Floor;
+    setColor(p.depthColor, floor ? it.depthColor : Color::clear());
+    setColor(p.patternColor, floor ? it.patternColor : Color::clear());
     if (p.localY >= 0) gl::Uniform2f(p.localY, it.mesh->yMin, it.mesh->yMax);
     gl::ActiveTexture(GL_TEXTURE0);
     gl::BindTexture(GL_TEXTURE_2D, it.texture);
@@ -463,7 +476,7 @@ struct FrameRenderer::Impl {
         quad(flatVertices, pts[i] - s0, pts[i] + s0, pts[i + 1] + s1, pts[i + 1] - s1, {0, 0}, {1, 1}, c);
       }
       Bounds b = l->bounds();
-      flatItem(ShaderKind::Flat, white, first, b.center);
+      flatItem(ShaderKind::Flat, flatWhite, first, b.center);
     }
 
     for (SpriteRenderer* s : engine->findObjectsOfType<SpriteRenderer>()) {
@@ -611,9 +624,12 @@ std::unique_ptr<FrameRenderer> FrameRenderer::create(std::string& why) {
 std::unique_ptr<FrameRenderer> FrameRenderer::create(std::string& why, FontSource fonts) {
   std::unique_ptr<FrameRenderer> r(new FrameRenderer());
   Impl& s = *r->impl_;
-  for (int k = 0; k < static_cast<int>(ShaderKind::Count); ++k)
-    if (!buildShader(static_cast<ShaderKind>(k), s.shaders[k], why)) return nullptr;
+  for (int k = 0; k < static_cast<int>(ShaderProgramKind::Count); ++k)
+    if (!buildShader(static_cast<ShaderProgramKind>(k), s.programs[k], why)) return nullptr;
   s.white = s.makeTexture(RgbaImage(1, 1, Color::white()), false);
+  gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  s.flatWhite = s.makeTexture(RgbaImage(1, 1, Color::white()), false);
   gl::GenVertexArrays(1, &s.flatVao);
   gl::GenBuffers(1, &s.flatVbo);
   gl::GenBuffers(1, &s.flatIbo);
@@ -627,8 +643,13 @@ std::unique_ptr<FrameRenderer> FrameRenderer::create(std::string& why, FontSourc
     gl::GenTextures(1, &s.fontAtlas);
     gl::BindTexture(GL_TEXTURE_2D, s.fontAtlas);
     gl::PixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    gl::TexImage2D(GL_TEXTURE_2D, 0, GL_R8, Fonts::kAtlasSize, Fonts::kAtlasSize, 0, GL_RED, GL_UNSIGNED_BYTE,
-                   s.fonts->atlas().data());
+    // In four channels like every other texture (the shader reads red): text and images then
+    // draw with one variant of the flat shader.
+    const std::vector<uint8_t>& distances = s.fonts->atlas();
+    static_assert(std::endian::native == std::endian::little, "red is the texel's low byte");
+    std::vector<uint32_t> texels(distances.begin(), distances.end());
+    gl::TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, Fonts::kAtlasSize, Fonts::kAtlasSize, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                   texels.data());
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);

@@ -6,7 +6,9 @@ namespace tesslar {
 
 namespace {
 
-// Mesh vertices: position, normal, texture coordinate, colour.
+// Mesh vertices: position, normal, texture coordinate, colour. Mesh colours are white, so one
+// channel of it goes through (in the normal's w) and multiplies as the whole colour did. The local
+// position carries the local normal's height in w, for the floor's stripes.
 const char* const kMeshVertex = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -14,29 +16,26 @@ layout(location = 2) in vec2 aUv;
 layout(location = 3) in vec4 aColor;
 uniform mat4 uMVP;
 uniform mat4 uNormalMatrix;
-out vec3 vNormal;
-out vec3 vLocal;
-out vec3 vLocalNormal;
+out vec4 vNormal;
+out vec4 vLocal;
 out vec2 vUv;
-out vec4 vColor;
 void main() {
   gl_Position = uMVP * vec4(aPos, 1.0);
-  vNormal = mat3(uNormalMatrix) * aNormal;
-  vLocal = aPos;
-  vLocalNormal = aNormal;
+  vNormal = vec4(mat3(uNormalMatrix) * aNormal, aColor.a);
+  vLocal = vec4(aPos, aNormal.y);
   vUv = aUv;
-  vColor = aColor;
 }
 )";
 
+// Unlit, lit and floor in one: a floor is lit and tinted; a depth colour and a pattern colour of
+// alpha 0 (as the other kinds have) leave every pixel as it was.
 const char* const kMeshFragment = R"(
-in vec3 vNormal;
-in vec3 vLocal;
-in vec3 vLocalNormal;
+in vec4 vNormal;
+in vec4 vLocal;
 in vec2 vUv;
-in vec4 vColor;
 uniform sampler2D uTex;
 uniform vec4 uColor;
+uniform bool uLit;
 uniform vec3 uLightDir;     // toward the light, world space
 uniform float uAmbient;
 uniform vec4 uDepthColor;
@@ -44,26 +43,22 @@ uniform vec4 uPatternColor;
 uniform vec2 uLocalY;       // the mesh's lowest and highest local y
 out vec4 fragColor;
 void main() {
-  vec4 albedo = texture(uTex, vUv) * uColor * vColor;
+  vec4 albedo = texture(uTex, vUv) * uColor * vNormal.w;
   vec3 c = albedo.rgb;
-#if defined(LIT) || defined(FLOOR)
-  vec3 n = normalize(vNormal);
+  vec3 n = normalize(vNormal.xyz);
   if (!gl_FrontFacing) n = -n;
   float diffuse = max(dot(n, uLightDir), 0.0);
-  c *= uAmbient + (1.0 - uAmbient) * diffuse;
-#endif
-#ifdef FLOOR
+  if (uLit) c *= uAmbient + (1.0 - uAmbient) * diffuse;
   // Deeper means more of the depth colour: all of it at the bottom, a quarter at the top.
   float h = clamp((vLocal.y - uLocalY.x) / max(uLocalY.y - uLocalY.x, 1e-4), 0.0, 1.0);
   c *= mix(vec3(1.0), uDepthColor.rgb, mix(1.0, 0.25, h) * uDepthColor.a);
   // A second cue besides the shade: diagonal stripes across the top face.
-  if (uPatternColor.a > 0.0 && vLocalNormal.y > 0.5) {
+  if (uPatternColor.a > 0.0 && vLocal.w > 0.5) {
     float s = fract((vLocal.x + vLocal.z) * 3.0);
     float w = fwidth((vLocal.x + vLocal.z) * 3.0);
     float stripe = smoothstep(0.5 - w, 0.5 + w, s) * (1.0 - smoothstep(1.0 - w, 1.0, s));
     c = mix(c, uPatternColor.rgb * (uAmbient + (1.0 - uAmbient) * diffuse), stripe * uPatternColor.a);
   }
-#endif
   fragColor = vec4(c, albedo.a);
 }
 )";
@@ -83,18 +78,18 @@ void main() {
 }
 )";
 
+// A textured quad, or text from the glyph atlas (its red channel).
 const char* const kFlatFragment = R"(
 in vec2 vUv;
 in vec4 vColor;
 uniform sampler2D uTex;
-#ifdef TEXT
+uniform bool uText;
 uniform vec2 uOutline;  // the rim's reach outside the glyph, in distance units, and its opacity
-#endif
 out vec4 fragColor;
 void main() {
-#ifdef TEXT
+  vec4 texel = texture(uTex, vUv);
   // The atlas holds distances: 0.5 on the outline, a pixel's width of softening.
-  float d = texture(uTex, vUv).r;
+  float d = texel.r;
   float w = max(fwidth(d) * 0.7, 1.0 / 255.0);
   float fill = smoothstep(0.5 - w, 0.5 + w, d);
   // A rim round the glyph in the text's own hue, much darker (lighter for dark text), so the
@@ -104,10 +99,8 @@ void main() {
   float light = dot(vColor.rgb, vec3(0.299, 0.587, 0.114));
   vec3 rimColor = light > 0.5 ? vColor.rgb * 0.08 : mix(vColor.rgb, vec3(1.0), 0.85);
   float a = max(fill, rim);
-  fragColor = vec4(mix(rimColor, vColor.rgb, fill / max(a, 1e-4)), vColor.a * a);
-#else
-  fragColor = texture(uTex, vUv) * vColor;
-#endif
+  vec4 text = vec4(mix(rimColor, vColor.rgb, fill / max(a, 1e-4)), vColor.a * a);
+  fragColor = uText ? text : texel * vColor;
 }
 )";
 
@@ -150,12 +143,18 @@ const char* shaderName(ShaderKind kind) {
   return "?";
 }
 
-bool buildShader(ShaderKind kind, ShaderProgram& out, std::string& why) {
-  const bool mesh = kind == ShaderKind::Unlit || kind == ShaderKind::Lit || kind == ShaderKind::Floor;
-  std::string header = gl::shaderHeader();
-  if (kind == ShaderKind::Lit) header += "#define LIT\n";
-  if (kind == ShaderKind::Floor) header += "#define FLOOR\n";
-  if (kind == ShaderKind::Text) header += "#define TEXT\n";
+ShaderProgramKind programOf(ShaderKind kind) {
+  return kind == ShaderKind::Flat || kind == ShaderKind::Text ? ShaderProgramKind::Flat : ShaderProgramKind::Mesh;
+}
+
+void selectKind(const ShaderProgram& p, ShaderKind kind) {
+  if (p.lit >= 0) gl::Uniform1i(p.lit, kind != ShaderKind::Unlit);
+  if (p.text >= 0) gl::Uniform1i(p.text, kind == ShaderKind::Text);
+}
+
+bool buildShader(ShaderProgramKind kind, ShaderProgram& out, std::string& why) {
+  const bool mesh = kind == ShaderProgramKind::Mesh;
+  const std::string header = gl::shaderHeader();
   GLuint vs = compile(GL_VERTEX_SHADER, header + (mesh ? kMeshVertex : kFlatVertex), why);
   if (!vs) return false;
   GLuint fs = compile(GL_FRAGMENT_SHADER, header + (mesh ? kMeshFragment : kFlatFragment), why);
@@ -189,6 +188,8 @@ bool buildShader(ShaderKind kind, ShaderProgram& out, std::string& why) {
   out.patternColor = gl::GetUniformLocation(p, "uPatternColor");
   out.localY = gl::GetUniformLocation(p, "uLocalY");
   out.outline = gl::GetUniformLocation(p, "uOutline");
+  out.lit = gl::GetUniformLocation(p, "uLit");
+  out.text = gl::GetUniformLocation(p, "uText");
   return true;
 }
 
