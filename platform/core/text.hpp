@@ -28,4 +28,11 @@ bool parseFloat(std::string_view text, float& out);
 std::string alignRight(const std::string& s, size_t width);
 std::string alignLeft(const std::string& s, size_t width);
 
+// Hashes a std::string and a std::string_view alike, so that a map keyed by names is searched with
+// a view and no copy (with std::equal_to<> as its comparison).
+struct NameHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+};
+
 }  // namespace tesslar
