@@ -113,6 +113,7 @@ GameObject* Engine::createTemplateObject(std::string name, Transform* parent) {
 namespace {
 // A tree in pre-order with children in their order: parents before children, as callbacks run.
 std::vector<GameObject*> subtree(GameObject& root) {
+  if (root.transform().children().empty()) return {&root};  // most objects: one allocation, not two
   std::vector<GameObject*> order;
   std::vector<GameObject*> stack{&root};
   while (!stack.empty()) {

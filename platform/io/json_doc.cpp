@@ -33,7 +33,7 @@ constexpr auto kSpace = [] {
 // or what the quick reader leaves to nlohmann (control characters, bytes above 0x7F). Eight bytes
 // at a time: a byte is flagged when it is zero after an xor with '"' or '\\', below 0x20, or has
 // its top bit set; a borrow can only flag bytes above a flagged one, so the lowest is exact.
-const char* plainRun(const char* p, const char* end) {
+inline const char* plainRun(const char* p, const char* end) {
   if constexpr (std::endian::native == std::endian::little) {
     constexpr uint64_t kOnes = 0x0101010101010101u;
     constexpr uint64_t kTops = 0x8080808080808080u;
@@ -182,8 +182,10 @@ class Builder {
     const char* lineStart = p;
     uint32_t line = 1;
     std::string scratch;  // a string with escapes, unescaped
-    auto at = [&](const char* q) { return Position{line, static_cast<uint32_t>(q - lineStart + 1)}; };
-    auto skip = [&] {
+    // The readers below work on the cursor in place: inlined, it stays in a register.
+#define TESSLAR_INLINE __attribute__((always_inline))
+    auto at = [&](const char* q) TESSLAR_INLINE { return Position{line, static_cast<uint32_t>(q - lineStart + 1)}; };
+    auto skip = [&]() TESSLAR_INLINE {
       for (; p != end && kSpace[static_cast<unsigned char>(*p)]; ++p) {
         if (*p == '\n') {
           ++line;
@@ -192,7 +194,7 @@ class Builder {
       }
     };
     // From the opening quote; the text is kept in the document.
-    auto readString = [&](std::string_view& out) -> bool {
+    auto readString = [&](std::string_view& out) TESSLAR_INLINE -> bool {
       consumed_ = static_cast<std::size_t>(p - text_.data());
       const char* first = ++p;
       p = plainRun(p, end);
@@ -225,8 +227,8 @@ class Builder {
         }
       }
     };
-    auto isDigit = [&](const char* q) { return q != end && *q >= '0' && *q <= '9'; };
-    auto readNumber = [&](Position pos) -> bool {
+    auto isDigit = [&](const char* q) TESSLAR_INLINE { return q != end && *q >= '0' && *q <= '9'; };
+    auto readNumber = [&](Position pos) TESSLAR_INLINE -> bool {
       const char* first = p;
       const bool negative = *p == '-';
       if (negative) ++p;
@@ -265,12 +267,12 @@ class Builder {
       n.double_ = v;
       return place(std::move(n));
     };
-    auto literal = [&](std::string_view word) {
+    auto literal = [&](std::string_view word) TESSLAR_INLINE {
       if (static_cast<std::size_t>(end - p) < word.size() || std::string_view(p, word.size()) != word) return false;
       p += word.size();
       return true;
     };
-    auto readKey = [&]() -> bool {
+    auto readKey = [&]() TESSLAR_INLINE -> bool {
       skip();
       if (p == end || *p != '"') return false;
       const Position keyAt = at(p);
@@ -282,6 +284,7 @@ class Builder {
       return true;
     };
 
+#undef TESSLAR_INLINE
     bool expectValue = true;
     for (;;) {
       skip();
@@ -431,10 +434,8 @@ class Builder {
       auto [it, added] = f.index->try_emplace(name, f.count);
       if (!added) first = &members[it->second];
     } else {
-      // Most keys differ in length or first letter; only the rest need a full comparison.
       for (uint32_t i = 0; i < f.count; ++i) {
-        const std::string_view other = members[i].key;
-        if (other.size() == name.size() && (name.empty() || other[0] == name[0]) && other == name) {
+        if (sameName(members[i].key, name)) {
           first = &members[i];
           break;
         }
@@ -896,7 +897,7 @@ const Node* Node::at(std::size_t i) const {
 
 const Member* Node::findMember(std::string_view key) const {
   for (const Member& m : members()) {
-    if (m.key == key) return &m;
+    if (sameName(m.key, key)) return &m;
   }
   return nullptr;
 }

@@ -63,7 +63,9 @@ class SceneBuild : public LoadContext {
     return ok;
   }
 
-  // Every component made so far, with the entry it came from.
+  // Every component made so far, with the entry it came from: kept only when asked for, as a
+  // validation's checks ask (a run has no use for it).
+  void keepMade() { keepMade_ = true; }
   const std::vector<LoadedComponent>& made() const { return made_; }
 
   // ---- LoadContext
@@ -572,8 +574,10 @@ class SceneBuild : public LoadContext {
       results[t.result] = o;
       registerId(*o, *t.entry, *t.scope);
       setCommon(*o, *t.entry, *t.scope);
-      if (const json::Node* comps = t.entry->find("components"); comps && r.getArray(*comps))
+      if (const json::Node* comps = t.entry->find("components"); comps && r.getArray(*comps)) {
+        o->reserveComponents(comps->size());
         for (const json::Node& c : comps->elements()) addComponent(*o, c, *t.scope);
+      }
       pushChildren(*t.entry, *o, *t.scope, t.prefabDepth);
     }
     return results[0];
@@ -594,7 +598,7 @@ class SceneBuild : public LoadContext {
     }
     Component* comp = o.addComponent(type->createComponent());
     pending_.push_back({comp, &c, &scope});
-    made_.push_back({comp, scope.file, &c});
+    if (keepMade_) made_.push_back({comp, scope.file, &c});
   }
 
   // Checks an instance entry and opens its prefab: the prefab root's entry and the scope of its ids,
@@ -749,6 +753,7 @@ class SceneBuild : public LoadContext {
   Scope* cur_ = nullptr;
   std::vector<Pending> pending_;
   std::vector<LoadedComponent> made_;  // templates' components too
+  bool keepMade_ = false;
   std::vector<GameObject*> created_;  // every root made, templates included
   std::vector<GameObject*> roots_;    // the scene's own roots
   std::vector<std::pair<std::string, GameObject*>> newTemplates_;
@@ -778,6 +783,7 @@ bool validateFile(Engine& engine, const Project& project, const AssetDatabase& a
     ok = build.validatePrefab(path);
   } else {
     Scene* scratch = &engine.activeScene();
+    if (inspect) build.keepMade();
     ok = build.buildScene(path, scratch);
     if (ok) {  // validation keeps nothing: the scene's objects go again, with their callbacks
       if (inspect) inspect(build.made());
