@@ -556,7 +556,7 @@ class Builder {
     if (f.kind == Kind::Array) {
       Node* block = f.count ? static_cast<Node*>(allocate(sizeof(Node) * f.count, alignof(Node))) : nullptr;
       for (uint32_t i = 0; i < f.count; ++i) linkChildren(*new (block + i) Node(std::move(elems_[f.start + i])));
-      while (elems_.size() > f.start) elems_.pop_back();
+      for (uint32_t i = 0; i < f.count; ++i) elems_.pop_back();  // size() divides by the node's size
       n.elements_ = block;
     } else {
       Member* block = f.count ? static_cast<Member*>(allocate(sizeof(Member) * f.count, alignof(Member))) : nullptr;
@@ -565,7 +565,7 @@ class Builder {
         Member* placed = new (block + i) Member(m.key, m.keyPosition, std::move(m.value));
         linkChildren(placed->value);
       }
-      while (members_.size() > f.start) members_.pop_back();
+      for (uint32_t i = 0; i < f.count; ++i) members_.pop_back();
       n.members_ = block;
     }
     stack_.pop_back();
