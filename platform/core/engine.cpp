@@ -39,7 +39,9 @@ Engine::Engine() {
 
 Engine::~Engine() {
   // Tear down without callbacks: the engine is going away, not the scene.
+  systemByType_.clear();
   systems_.clear();
+  systemByType_.clear();
   for (auto& o : objects_)
     if (o) o->components_.clear();
   objects_.clear();
@@ -67,6 +69,7 @@ PreferenceStore& Engine::prefs() {
 
 EngineSystem& Engine::addSystem(std::unique_ptr<EngineSystem> system, bool first) {
   EngineSystem& ref = *system;
+  systemByType_.clear();  // a system put first may be the one a type now finds
   if (first)
     systems_.insert(systems_.begin(), std::move(system));
   else
@@ -110,6 +113,7 @@ GameObject* Engine::createTemplateObject(std::string name, Transform* parent) {
 namespace {
 // A tree in pre-order with children in their order: parents before children, as callbacks run.
 std::vector<GameObject*> subtree(GameObject& root) {
+  if (root.transform().children().empty()) return {&root};  // most objects: one allocation, not two
   std::vector<GameObject*> order;
   std::vector<GameObject*> stack{&root};
   while (!stack.empty()) {

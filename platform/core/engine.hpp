@@ -133,8 +133,15 @@ class Engine {
   EngineSystem& addSystem(std::unique_ptr<EngineSystem> system, bool first = false);
   template <class S>
   S* system() const {
+    // Asked for at every tween started or cancelled: found once, then kept by type.
+    const size_t slot = serviceSlot<S>();
+    if (slot < systemByType_.size() && systemByType_[slot]) return static_cast<S*>(systemByType_[slot]);
     for (auto& s : systems_)
-      if (auto* t = dynamic_cast<S*>(s.get())) return t;
+      if (auto* t = dynamic_cast<S*>(s.get())) {
+        if (slot >= systemByType_.size()) systemByType_.resize(slot + 1);
+        systemByType_[slot] = t;
+        return t;
+      }
     return nullptr;
   }
 
@@ -231,6 +238,7 @@ class Engine {
   std::vector<std::shared_ptr<void>> services_;  // by slot
   std::vector<size_t> serviceOrder_;             // slots in the order first set, undone in reverse
   std::vector<std::unique_ptr<EngineSystem>> systems_;
+  mutable std::vector<void*> systemByType_;  // what system<S>() found, by S's slot; cleared when systems_ changes
 
   std::vector<std::unique_ptr<GameObject>> objects_;  // creation order; holes until compacted
   std::vector<std::unique_ptr<GameObject>> templates_;

@@ -290,6 +290,8 @@ class GameObject final : public Object {
   T* addComponent();
   // Adds a component made elsewhere (the registry's factories); lifecycle as addComponent.
   Component* addComponent(std::unique_ptr<Component> component);
+  // Room for `count` more components, for a loader that knows how many come.
+  void reserveComponents(size_t count) { components_.reserve(components_.size() + count); }
   template <class T>
   T* getComponent() const;
   template <class T>

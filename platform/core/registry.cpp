@@ -93,14 +93,14 @@ Asset* CallArg::asAsset() const {
 const FieldInfo* TypeInfo::field(std::string_view fieldName) const {
   for (const TypeInfo* t = this; t; t = t->base)
     for (auto& f : t->fields)
-      if (f.name == fieldName) return &f;
+      if (sameName(f.name, fieldName)) return &f;
   return nullptr;
 }
 
 const MethodInfo* TypeInfo::method(std::string_view methodName) const {
   for (const TypeInfo* t = this; t; t = t->base)
     for (auto& m : t->methods)
-      if (m.name == methodName) return &m;
+      if (sameName(m.name, methodName)) return &m;
   return nullptr;
 }
 

@@ -15,6 +15,7 @@
 
 #include "platform/core/math.hpp"
 #include "platform/core/object.hpp"
+#include "platform/core/text.hpp"
 
 namespace tesslar {
 
@@ -169,8 +170,8 @@ class Registry {
  private:
   std::vector<std::unique_ptr<TypeInfo>> types_;
   std::vector<std::unique_ptr<EnumInfo>> enums_;
-  std::map<std::string, TypeInfo*, std::less<>> byName_;
-  std::map<std::string, EnumInfo*, std::less<>> enumByName_;
+  std::unordered_map<std::string, TypeInfo*, NameHash, std::equal_to<>> byName_;
+  std::unordered_map<std::string, EnumInfo*, NameHash, std::equal_to<>> enumByName_;
   std::unordered_map<std::type_index, TypeInfo*> byCppType_;
   std::unordered_map<std::type_index, EnumInfo*> enumByCppType_;
 };

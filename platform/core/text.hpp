@@ -28,4 +28,17 @@ bool parseFloat(std::string_view text, float& out);
 std::string alignRight(const std::string& s, size_t width);
 std::string alignLeft(const std::string& s, size_t width);
 
+// Equal names, for the linear searches of keys and fields: most names differ in length or first
+// letter, and those never reach a full comparison.
+inline bool sameName(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && (a.empty() || a[0] == b[0]) && a == b;
+}
+
+// Hashes a std::string and a std::string_view alike, so that a map keyed by names is searched with
+// a view and no copy (with std::equal_to<> as its comparison).
+struct NameHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+};
+
 }  // namespace tesslar

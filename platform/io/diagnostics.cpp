@@ -220,7 +220,7 @@ std::size_t Reporter::rejectUnknownMembers(const Node& object, std::span<const s
                                            std::string_view what) {
   std::size_t count = 0;
   for (const Member& m : object.members()) {
-    if (std::find(known.begin(), known.end(), m.key) != known.end()) continue;
+    if (std::any_of(known.begin(), known.end(), [&](std::string_view k) { return sameName(k, m.key); })) continue;
     errorAtKey(m, "unknown " + std::string(what) + " " + quote(m.key) + (showsKey(m) ? didYouMean(m.key, known) : ""));
     ++count;
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -21,13 +22,36 @@ constexpr std::size_t kIndexFrom = 16;  // objects this large get a hash index f
 
 static_assert(sizeof(Node) == 32, "a node is four words: kind and size, position, parent, value");
 
-// The bytes that end a run of plain string characters: the quote, a backslash, and what the fast
-// reader leaves to nlohmann (control characters, bytes above 0x7F).
-constexpr auto kEndsRun = [] {
+// The bytes the quick reader skips between tokens.
+constexpr auto kSpace = [] {
   std::array<bool, 256> t{};
-  for (int c = 0; c < 256; ++c) t[static_cast<std::size_t>(c)] = c == '"' || c == '\\' || c < 0x20 || c > 0x7F;
+  for (unsigned char c : {' ', '\t', '\n', '\r'}) t[c] = true;
   return t;
 }();
+
+// The first byte from `p` on that ends a run of plain string characters: the quote, a backslash,
+// or what the quick reader leaves to nlohmann (control characters, bytes above 0x7F). Eight bytes
+// at a time: a byte is flagged when it is zero after an xor with '"' or '\\', below 0x20, or has
+// its top bit set; a borrow can only flag bytes above a flagged one, so the lowest is exact.
+inline const char* plainRun(const char* p, const char* end) {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr uint64_t kOnes = 0x0101010101010101u;
+    constexpr uint64_t kTops = 0x8080808080808080u;
+    for (; end - p >= 8; p += 8) {
+      uint64_t w = 0;
+      std::memcpy(&w, p, sizeof w);
+      const uint64_t quote = w ^ (kOnes * '"');
+      const uint64_t slash = w ^ (kOnes * '\\');
+      const uint64_t hit = (((quote - kOnes) & ~quote) | ((slash - kOnes) & ~slash) | (w - kOnes * 0x20) | w) & kTops;
+      if (hit != 0) return p + std::countr_zero(hit) / 8;
+    }
+  }
+  for (; p != end; ++p) {
+    const auto c = static_cast<unsigned char>(*p);
+    if (c == '"' || c == '\\' || c < 0x20 || c > 0x7F) break;
+  }
+  return p;
+}
 
 bool isJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool isWordChar(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'; }
@@ -144,170 +168,182 @@ class Builder {
     return finish();
   }
 
-  // The common case, about five times faster than nlohmann's lexer: well-formed text whose strings
-  // are plain ASCII goes straight into the handlers below, called as nlohmann's parser calls them
-  // (same order, same values, the same read position at each call). At anything else — an error,
-  // a \u escape, a byte above 0x7F, an integer of 19 digits or more, a number strtod would round
-  // to zero or infinity — it gives up, and the caller parses the text again with nlohmann, which
-  // reads and reports it.
+  // The common case, several times faster than nlohmann's lexer: well-formed text whose strings
+  // are plain ASCII goes straight into the tree, with the same values and positions. At anything
+  // else — an error, a duplicate key, a limit, a \u escape, a byte above 0x7F, an integer of 19
+  // digits or more, a number strtod would round to zero or infinity — it gives up, and the caller
+  // parses the text again with nlohmann, which reads and reports it.
   bool runFast() {
     if (text_.size() > limits_.maxBytes) return false;
-    const std::size_t n = text_.size();
-    std::size_t i = bomLength(text_);
-    std::vector<char> open;  // the closing bracket of each open container
-    std::string scratch;
-    // Newlines only come in whitespace here and every byte is ASCII, so a token's column is its
-    // distance from the line's start: the handlers take positions from here, not from a cursor.
-    fast_ = true;
-    fastLineStart_ = i;
-    auto skip = [&] {
-      for (; i < n && isJsonSpace(text_[i]); ++i) {
-        if (text_[i] == '\n') {
-          ++fastLine_;
-          fastLineStart_ = i + 1;
+    const char* const end = text_.data() + text_.size();
+    const char* p = text_.data() + bomLength(text_);
+    // Newlines only come in whitespace here and every byte is ASCII, so a column is the distance
+    // from the line's start.
+    const char* lineStart = p;
+    uint32_t line = 1;
+    std::string scratch;  // a string with escapes, unescaped
+    // The readers below work on the cursor in place: inlined, it stays in a register.
+#define TESSLAR_INLINE __attribute__((always_inline))
+    auto at = [&](const char* q) TESSLAR_INLINE { return Position{line, static_cast<uint32_t>(q - lineStart + 1)}; };
+    auto skip = [&]() TESSLAR_INLINE {
+      for (; p != end && kSpace[static_cast<unsigned char>(*p)]; ++p) {
+        if (*p == '\n') {
+          ++line;
+          lineStart = p + 1;
         }
       }
-      fastStart_ = i;
     };
-    auto readString = [&]() -> bool {
-      scratch.clear();
-      ++i;
+    // From the opening quote; the text is kept in the document.
+    auto readString = [&](std::string_view& out) TESSLAR_INLINE -> bool {
+      consumed_ = static_cast<std::size_t>(p - text_.data());
+      const char* first = ++p;
+      p = plainRun(p, end);
+      if (p != end && *p == '"') {
+        const auto size = static_cast<std::size_t>(p++ - first);
+        out = {keep({first, size}), size};
+        return true;
+      }
+      scratch.assign(first, p);
       for (;;) {
-        const std::size_t run = i;
-        while (i < n && !kEndsRun[static_cast<unsigned char>(text_[i])]) ++i;
-        scratch.append(text_.data() + run, i - run);
-        if (i >= n) return false;
-        char c = text_[i];
-        if (c == '"') {
-          consumed_ = ++i;
-          return true;
-        }
-        if (c != '\\') return false;
-        if (++i >= n) return false;
-        switch (text_[i]) {
-          case '"': c = '"'; break;
-          case '\\': c = '\\'; break;
-          case '/': c = '/'; break;
-          case 'b': c = '\b'; break;
-          case 'f': c = '\f'; break;
-          case 'n': c = '\n'; break;
-          case 'r': c = '\r'; break;
-          case 't': c = '\t'; break;
+        if (p == end || *p != '\\' || ++p == end) return false;  // a control character, a byte above 0x7F, the end
+        switch (*p) {
+          case '"': scratch += '"'; break;
+          case '\\': scratch += '\\'; break;
+          case '/': scratch += '/'; break;
+          case 'b': scratch += '\b'; break;
+          case 'f': scratch += '\f'; break;
+          case 'n': scratch += '\n'; break;
+          case 'r': scratch += '\r'; break;
+          case 't': scratch += '\t'; break;
           default: return false;
         }
-        scratch += c;
-        ++i;
+        const char* run = ++p;
+        p = plainRun(p, end);
+        scratch.append(run, p);
+        if (p != end && *p == '"') {
+          ++p;
+          out = {keep(scratch), scratch.size()};
+          return true;
+        }
       }
     };
-    auto isDigit = [&](std::size_t at) { return at < n && text_[at] >= '0' && text_[at] <= '9'; };
-    auto readNumber = [&]() -> bool {
-      const std::size_t start = i;
-      const bool negative = text_[i] == '-';
-      if (negative) ++i;
-      if (!isDigit(i)) return false;
-      if (text_[i] == '0') {
-        if (isDigit(++i)) return false;
+    auto isDigit = [&](const char* q) TESSLAR_INLINE { return q != end && *q >= '0' && *q <= '9'; };
+    auto readNumber = [&](Position pos) TESSLAR_INLINE -> bool {
+      const char* first = p;
+      const bool negative = *p == '-';
+      if (negative) ++p;
+      if (!isDigit(p)) return false;
+      const char* digits = p;
+      uint64_t magnitude = 0;  // wraps past 19 digits, which are left to nlohmann
+      if (*p == '0') {
+        if (isDigit(++p)) return false;
       } else {
-        while (isDigit(i)) ++i;
+        for (; isDigit(p); ++p) magnitude = magnitude * 10 + static_cast<uint64_t>(*p - '0');
       }
-      const std::size_t digits = i - start - (negative ? 1 : 0);
+      const auto count = static_cast<std::size_t>(p - digits);
       bool isFloat = false;
-      if (i < n && text_[i] == '.') {
+      if (p != end && *p == '.') {
         isFloat = true;
-        if (!isDigit(++i)) return false;
-        while (isDigit(i)) ++i;
+        if (!isDigit(++p)) return false;
+        while (isDigit(p)) ++p;
       }
-      if (i < n && (text_[i] == 'e' || text_[i] == 'E')) {
+      if (p != end && (*p == 'e' || *p == 'E')) {
         isFloat = true;
-        ++i;
-        if (i < n && (text_[i] == '+' || text_[i] == '-')) ++i;
-        if (!isDigit(i)) return false;
-        while (isDigit(i)) ++i;
+        ++p;
+        if (p != end && (*p == '+' || *p == '-')) ++p;
+        if (!isDigit(p)) return false;
+        while (isDigit(p)) ++p;
       }
-      consumed_ = i < n ? i + 1 : i;  // nlohmann's lexer reads the byte after a number
-      const char* first = text_.data() + start;
-      const char* last = text_.data() + i;
       if (!isFloat) {
-        if (digits > 18) return false;
-        uint64_t magnitude = 0;
-        for (const char* d = first + (negative ? 1 : 0); d != last; ++d) magnitude = magnitude * 10 + static_cast<uint64_t>(*d - '0');
-        if (negative) return number_integer(-static_cast<int64_t>(magnitude));
-        return number_unsigned(magnitude);
+        if (count > 18) return false;
+        Node n(Kind::Integer, pos);
+        n.int_ = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
+        return place(std::move(n));
       }
       double v = 0;
-      auto [end, ec] = floatFromChars(first, last, v);
-      if (ec != std::errc() || end != last || !std::isfinite(v) || (v == 0 && !onlyZeroDigits(first, last)))
-        return false;
-      return numberFloat(v, std::string_view(first, static_cast<std::size_t>(last - first)));
+      auto [last, ec] = floatFromChars(first, p, v);
+      if (ec != std::errc() || last != p || !std::isfinite(v) || (v == 0 && !onlyZeroDigits(first, p))) return false;
+      Node n(Kind::Float, pos);
+      n.double_ = v;
+      return place(std::move(n));
     };
-    auto literal = [&](std::string_view word) {
-      if (text_.substr(i, word.size()) != word) return false;
-      i += word.size();
-      consumed_ = i;
+    auto literal = [&](std::string_view word) TESSLAR_INLINE {
+      if (static_cast<std::size_t>(end - p) < word.size() || std::string_view(p, word.size()) != word) return false;
+      p += word.size();
       return true;
     };
-    auto readKey = [&]() -> bool {
+    auto readKey = [&]() TESSLAR_INLINE -> bool {
       skip();
-      if (i >= n || text_[i] != '"' || !readString() || !key(scratch)) return false;
+      if (p == end || *p != '"') return false;
+      const Position keyAt = at(p);
+      std::string_view name;
+      if (!readString(name) || !noteKey(name, keyAt)) return false;
       skip();
-      if (i >= n || text_[i] != ':') return false;
-      consumed_ = ++i;
+      if (p == end || *p != ':') return false;
+      ++p;
       return true;
     };
 
+#undef TESSLAR_INLINE
     bool expectValue = true;
     for (;;) {
       skip();
       if (expectValue) {
-        if (i >= n) return false;
-        const char c = text_[i];
+        if (p == end) return false;
+        const char c = *p;
+        const Position pos = at(p);
         if (c == '{' || c == '[') {
-          const char closer = c == '{' ? '}' : ']';
-          consumed_ = ++i;
-          if (!(c == '{' ? start_object(0) : start_array(0))) return false;
+          const Kind kind = c == '{' ? Kind::Object : Kind::Array;
+          if (!openAt(kind, pos)) return false;
+          ++p;
           skip();
-          if (i < n && text_[i] == closer) {
-            consumed_ = ++i;
-            if (!(c == '{' ? end_object() : end_array())) return false;
+          if (p != end && *p == (kind == Kind::Object ? '}' : ']')) {
+            consumed_ = static_cast<std::size_t>(++p - text_.data());
+            closeTop();
             expectValue = false;
-            continue;
+          } else if (kind == Kind::Object && !readKey()) {
+            return false;
           }
-          open.push_back(closer);
-          if (c == '{' && !readKey()) return false;
           continue;
         }
         bool ok = false;
         if (c == '"') {
-          ok = readString() && string(scratch);
-        } else if (c == 't') {
-          ok = literal("true") && boolean(true);
-        } else if (c == 'f') {
-          ok = literal("false") && boolean(false);
+          std::string_view s;
+          if (readString(s)) {
+            Node n(Kind::String, pos);
+            n.text_ = s.data();
+            n.size_ = static_cast<uint32_t>(s.size());
+            ok = place(std::move(n));
+          }
+        } else if (c == 't' || c == 'f') {
+          const bool v = c == 't';
+          Node n(Kind::Bool, pos);
+          n.int_ = v ? 1 : 0;
+          ok = literal(v ? "true" : "false") && place(std::move(n));
         } else if (c == 'n') {
-          ok = literal("null") && null();
+          ok = literal("null") && place(Node(Kind::Null, pos));
         } else if (c == '-' || (c >= '0' && c <= '9')) {
-          ok = readNumber();
+          ok = readNumber(pos);
         }
         if (!ok) return false;
         expectValue = false;
         continue;
       }
-      if (open.empty()) break;
-      if (i >= n) return false;
-      const char c = text_[i];
-      if (c == ',') {
-        consumed_ = ++i;
-        if (open.back() == '}' && !readKey()) return false;
+      if (stack_.empty()) break;
+      if (p == end) return false;
+      const bool inObject = stack_.back().kind == Kind::Object;
+      if (*p == ',') {
+        ++p;
+        if (inObject && !readKey()) return false;
         expectValue = true;
-      } else if (c == open.back()) {
-        consumed_ = ++i;
-        if (!(c == '}' ? end_object() : end_array())) return false;
-        open.pop_back();
+      } else if (*p == (inObject ? '}' : ']')) {
+        consumed_ = static_cast<std::size_t>(++p - text_.data());
+        closeTop();
       } else {
         return false;
       }
     }
-    return i == n && root_.has_value() && doc_.errors_.empty();
+    return p == end && root_.has_value();
   }
 
   Document finish() {
@@ -377,29 +413,7 @@ class Builder {
   bool key(std::string& k) {
     Position at = positionAt(tokenStart());
     lastEnd_ = consumed_;
-    Frame& f = stack_.back();
-    const Member* members = members_.data() + f.start;
-    const std::string_view name(keep(k), k.size());
-    const Member* first = nullptr;
-    if (f.index) {
-      // Entered here, before the value is read: one hash a key. A duplicate keeps the first.
-      auto [it, added] = f.index->try_emplace(name, f.count);
-      if (!added) first = &members[it->second];
-    } else {
-      for (uint32_t i = 0; i < f.count; ++i) {
-        if (members[i].key == name) {
-          first = &members[i];
-          break;
-        }
-      }
-    }
-    if (first != nullptr) {
-      fail(ErrorKind::DuplicateKey, at, location(false) + '/' + escapePointerToken(k),
-           "duplicate key " + quote(k) + " (first at line " + indexText(first->keyPosition.line) + ")");
-    }
-    f.key = name;
-    f.keyPosition = at;
-    f.hasKey = true;
+    noteKey(std::string_view(keep(k), k.size()), at);
     return true;
   }
 
@@ -409,6 +423,37 @@ class Builder {
   }
 
  private:
+  // The key of the member whose value comes next, held by the document; false (with the problem
+  // reported) when the object has it already.
+  bool noteKey(std::string_view name, Position at) {
+    Frame& f = stack_.back();
+    const Member* members = members_.data() + f.start;
+    const Member* first = nullptr;
+    if (f.index) {
+      // Entered here, before the value is read: one hash a key. A duplicate keeps the first.
+      auto [it, added] = f.index->try_emplace(name, f.count);
+      if (!added) first = &members[it->second];
+    } else {
+      for (uint32_t i = 0; i < f.count; ++i) {
+        if (sameName(members[i].key, name)) {
+          first = &members[i];
+          break;
+        }
+      }
+    }
+    f.key = name;
+    f.keyPosition = at;
+    f.hasKey = true;
+    if (first == nullptr) [[likely]]
+      return true;
+    duplicateKey(name, at, *first);
+    return false;
+  }
+  [[gnu::cold]] void duplicateKey(std::string_view name, Position at, const Member& first) {
+    fail(ErrorKind::DuplicateKey, at, location(false) + '/' + escapePointerToken(name),
+         "duplicate key " + quote(name) + " (first at line " + indexText(first.keyPosition.line) + ")");
+  }
+
   // An open container. Its finished children wait on elems_ or members_ from `start` on, and
   // move into the document, side by side, when it closes.
   struct Frame {
@@ -426,7 +471,6 @@ class Builder {
 
   // First byte of the token the lexer has just read: past whitespace and one separator.
   std::size_t tokenStart() {
-    if (fast_) return fastStart_;
     std::size_t i = lastEnd_;
     while (i < text_.size() && isJsonSpace(text_[i])) ++i;
     separator_ = std::string_view::npos;
@@ -438,7 +482,6 @@ class Builder {
   }
   Position valueStart() { return positionAt(tokenStart()); }
   Position positionAt(std::size_t offset) {
-    if (fast_) return {fastLine_, static_cast<uint32_t>(offset - fastLineStart_ + 1)};
     return cursor_.at(offset);
   }
 
@@ -450,25 +493,38 @@ class Builder {
     return count;
   }
 
+  // The failures are kept out of line, so that what every value passes through stays small.
   bool countValue(Position at) {
-    if (++values_ <= limits_.maxValues) return true;
-    fail(ErrorKind::TooManyValues, at, location(true), "more than " + indexText(limits_.maxValues) + " values");
+    if (++values_ <= limits_.maxValues) [[likely]]
+      return true;
+    tooManyValues(at);
     return false;
+  }
+  [[gnu::cold]] void tooManyValues(Position at) {
+    fail(ErrorKind::TooManyValues, at, location(true), "more than " + indexText(limits_.maxValues) + " values");
   }
 
   bool scalar(Node&& n, std::size_t end) {
     lastEnd_ = end;
+    return place(std::move(n));
+  }
+
+  // A finished scalar: the root or the next child of the innermost open container.
+  bool place(Node&& n) {
     if (!countValue(n.position_)) return false;
     add(std::move(n));
     return true;
   }
 
-
   bool open(Kind kind) {
     Position at = valueStart();
     lastEnd_ = consumed_;
-    if (stack_.size() >= limits_.maxDepth) {
-      fail(ErrorKind::TooDeep, at, location(true), "nesting deeper than " + indexText(limits_.maxDepth) + " levels");
+    return openAt(kind, at);
+  }
+
+  bool openAt(Kind kind, Position at) {
+    if (stack_.size() >= limits_.maxDepth) [[unlikely]] {
+      tooDeep(at);
       return false;
     }
     if (!countValue(at)) return false;
@@ -480,18 +536,27 @@ class Builder {
     return true;
   }
 
+  [[gnu::cold]] void tooDeep(Position at) {
+    fail(ErrorKind::TooDeep, at, location(true), "nesting deeper than " + indexText(limits_.maxDepth) + " levels");
+  }
+
   // The children move into one block of the document, where they stay; the container becomes a
   // finished value of the one around it. Its children's own children learn their parent here,
   // now that it has its final place.
   bool close() {
     lastEnd_ = consumed_;
+    closeTop();
+    return true;
+  }
+
+  void closeTop() {
     Frame& f = stack_.back();
     Node n(f.kind, f.at);
     n.size_ = f.count;
     if (f.kind == Kind::Array) {
       Node* block = f.count ? static_cast<Node*>(allocate(sizeof(Node) * f.count, alignof(Node))) : nullptr;
       for (uint32_t i = 0; i < f.count; ++i) linkChildren(*new (block + i) Node(std::move(elems_[f.start + i])));
-      while (elems_.size() > f.start) elems_.pop_back();
+      for (uint32_t i = 0; i < f.count; ++i) elems_.pop_back();  // size() divides by the node's size
       n.elements_ = block;
     } else {
       Member* block = f.count ? static_cast<Member*>(allocate(sizeof(Member) * f.count, alignof(Member))) : nullptr;
@@ -500,12 +565,11 @@ class Builder {
         Member* placed = new (block + i) Member(m.key, m.keyPosition, std::move(m.value));
         linkChildren(placed->value);
       }
-      while (members_.size() > f.start) members_.pop_back();
+      for (uint32_t i = 0; i < f.count; ++i) members_.pop_back();
       n.members_ = block;
     }
     stack_.pop_back();
     add(std::move(n));
-    return true;
   }
 
   // A finished value: the root, or the next child of the innermost open container.
@@ -520,12 +584,15 @@ class Builder {
     } else {
       members_.emplace_back(f.key, f.keyPosition, std::move(n));
       f.hasKey = false;
-      if (f.count + 1 == kIndexFrom) {
-        f.index = std::make_unique<std::unordered_map<std::string_view, uint32_t>>();
-        for (uint32_t i = 0; i < kIndexFrom; ++i) f.index->emplace(members_[f.start + i].key, i);
-      }
+      if (f.count + 1 == kIndexFrom) [[unlikely]]
+        makeIndex(f);
     }
     ++f.count;
+  }
+
+  [[gnu::cold]] void makeIndex(Frame& f) {
+    f.index = std::make_unique<std::unordered_map<std::string_view, uint32_t>>();
+    for (uint32_t i = 0; i < kIndexFrom; ++i) f.index->emplace(members_[f.start + i].key, i);
   }
 
   static void linkChildren(Node& n) {
@@ -539,29 +606,32 @@ class Builder {
   // Room in the document's blocks. A new block is sized for what the rest of the text will
   // likely need at the rate so far (twice the text before anything is read), between 256 bytes
   // and 1 MB; a request larger than half of that gets a block of its own, so little is left unused.
+  // How far the text has been read (consumed_) is what the rate is measured against.
   void* allocate(std::size_t bytes, std::size_t align) {
-    std::size_t pad = next_ == nullptr ? 0 : (align - reinterpret_cast<uintptr_t>(next_) % align) % align;
-    if (next_ == nullptr || pad + bytes > left_) {
-      const std::size_t rest = text_.size() - std::min(consumed_, text_.size());
-      const double rate = consumed_ == 0 ? 2.0 : static_cast<double>(reserved_) / static_cast<double>(consumed_);
-      const std::size_t size = std::clamp<std::size_t>(static_cast<std::size_t>(rate * static_cast<double>(rest)) + 256,
-                                                       256, std::size_t{1} << 20);
-      // Blocks left uninitialised, as make_unique_for_overwrite (which not every library has) leaves them.
-      if (bytes > size / 2) {
-        doc_.blocks_.push_back(std::unique_ptr<std::byte[]>(new std::byte[bytes]));
-        reserved_ += bytes;
-        return doc_.blocks_.back().get();
-      }
-      doc_.blocks_.push_back(std::unique_ptr<std::byte[]>(new std::byte[size]));
-      reserved_ += size;
-      next_ = doc_.blocks_.back().get();
-      left_ = size;
-      pad = 0;
-    }
+    const std::size_t pad = (align - reinterpret_cast<uintptr_t>(next_) % align) % align;
+    if (next_ == nullptr || pad + bytes > left_) return allocateBlock(bytes);
     std::byte* p = next_ + pad;
     next_ = p + bytes;
     left_ -= pad + bytes;
     return p;
+  }
+
+  void* allocateBlock(std::size_t bytes) {
+    const std::size_t rest = text_.size() - std::min(consumed_, text_.size());
+    const double rate = consumed_ == 0 ? 2.0 : static_cast<double>(reserved_) / static_cast<double>(consumed_);
+    const std::size_t size = std::clamp<std::size_t>(static_cast<std::size_t>(rate * static_cast<double>(rest)) + 256,
+                                                     256, std::size_t{1} << 20);
+    // Blocks left uninitialised, as make_unique_for_overwrite (which not every library has) leaves them.
+    if (bytes > size / 2) {
+      doc_.blocks_.push_back(std::unique_ptr<std::byte[]>(new std::byte[bytes]));
+      reserved_ += bytes;
+      return doc_.blocks_.back().get();
+    }
+    doc_.blocks_.push_back(std::unique_ptr<std::byte[]>(new std::byte[size]));
+    reserved_ += size;
+    next_ = doc_.blocks_.back().get() + bytes;
+    left_ = size - bytes;
+    return doc_.blocks_.back().get();
   }
 
   const char* keep(std::string_view text) {
@@ -743,11 +813,6 @@ class Builder {
   std::size_t lastEnd_ = 0;
   std::size_t separator_ = std::string_view::npos;
   std::size_t values_ = 0;
-  // Set while runFast reads: the start of the token being read and where its line begins.
-  bool fast_ = false;
-  std::size_t fastStart_ = 0;
-  std::size_t fastLineStart_ = 0;
-  uint32_t fastLine_ = 1;
   std::vector<Frame> stack_;
   std::vector<Node> elems_;
   std::vector<Member> members_;
@@ -832,7 +897,7 @@ const Node* Node::at(std::size_t i) const {
 
 const Member* Node::findMember(std::string_view key) const {
   for (const Member& m : members()) {
-    if (m.key == key) return &m;
+    if (sameName(m.key, key)) return &m;
   }
   return nullptr;
 }

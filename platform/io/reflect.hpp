@@ -314,7 +314,7 @@ struct FieldTraits<R, std::enable_if_t<ValueReferenceType<R>>> {
   using Var = std::remove_pointer_t<decltype(R::variable)>;
   static constexpr FieldKind kind = FieldKind::ValueRef;
   static void load(R& v, const json::Node& n, LoadContext& c, const FieldInfo& i) {
-    FieldInfo inner = i;  // the constant is read with the field's range
+    const FieldInfo& inner = i;  // the constant is read with the field's range
     if (n.isNull()) {  // none: no constant and no variable
       v.useConstant = false;
       v.variable = nullptr;

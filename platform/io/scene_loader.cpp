@@ -1,6 +1,7 @@
 // Scene and prefab files into scene objects: all-or-nothing, every problem reported with its place.
 #include <algorithm>
 #include <set>
+#include <unordered_map>
 
 #include "platform/core/text.hpp"
 #include "platform/io/file_util.hpp"
@@ -62,7 +63,9 @@ class SceneBuild : public LoadContext {
     return ok;
   }
 
-  // Every component made so far, with the entry it came from.
+  // Every component made so far, with the entry it came from: kept only when asked for, as a
+  // validation's checks ask (a run has no use for it).
+  void keepMade() { keepMade_ = true; }
   const std::vector<LoadedComponent>& made() const { return made_; }
 
   // ---- LoadContext
@@ -348,8 +351,16 @@ class SceneBuild : public LoadContext {
   struct Scope {
     std::string file;
     std::unique_ptr<json::Reporter> reporter;
-    std::map<std::string, GameObject*, std::less<>> ids;
-    json::NameIndex names;  // the ids again, for suggestions
+    // The ids are the file's own text, held by its document for the whole build.
+    std::unordered_map<std::string_view, GameObject*> ids;
+    std::vector<std::string_view> idOrder;  // as the file lists them
+    json::NameIndex names;  // the ids again, for suggestions: filled when one is wanted
+    std::size_t named = 0;  // how many of idOrder are in names
+
+    const json::NameIndex& suggestions() {
+      for (; named < idOrder.size(); ++named) names.add(idOrder[named]);
+      return names;
+    }
   };
   struct Pending {
     Component* component;
@@ -403,7 +414,7 @@ class SceneBuild : public LoadContext {
     std::string_view id = *idNode.asString();
     if (auto it = cur_->ids.find(id); it != cur_->ids.end()) return it->second;
     std::string hint;
-    if (shows(idNode)) hint = json::didYouMean(id, cur_->names);
+    if (shows(idNode)) hint = json::didYouMean(id, cur_->suggestions());
     error(idNode, "no object with id " + json::quote(id) + " in this file" + hint);
     return nullptr;
   }
@@ -419,10 +430,10 @@ class SceneBuild : public LoadContext {
     return out;
   }
 
-  GameObject* makeObject(const std::string& name, Transform* parent) {
+  GameObject* makeObject(std::string name, Transform* parent) {
     GameObject* o = scene_ || (parent && !parent->gameObject().isTemplate())
-                        ? engine_.createObjectDeferred(name, parent, scene_)
-                        : engine_.createTemplateObject(name, parent);
+                        ? engine_.createObjectDeferred(std::move(name), parent, scene_)
+                        : engine_.createTemplateObject(std::move(name), parent);
     if (!parent) created_.push_back(o);
     return o;
   }
@@ -495,12 +506,11 @@ class SceneBuild : public LoadContext {
       scope.reporter->error(*idNode, "an id cannot be empty");
       return;
     }
-    if (auto it = scope.ids.find(*id); it != scope.ids.end()) {
+    if (!scope.ids.try_emplace(*id, &o).second) {
       scope.reporter->error(*idNode, "duplicate id " + json::quote(*id));
       return;
     }
-    scope.ids.emplace(std::string(*id), &o);
-    scope.names.add(*id);
+    scope.idOrder.push_back(*id);
     // Ids inside a prefab are local to each instance and do not name the object in the dump.
     if (&scope == scopes_.front().get() && !o.isTemplate()) o.setFileId(std::string(*id));
   }
@@ -563,12 +573,14 @@ class SceneBuild : public LoadContext {
       std::string name = "GameObject";
       if (const json::Node* n = t.entry->find("name"))
         if (auto s = n->asString()) name = std::string(*s);
-      GameObject* o = makeObject(name, t.parent);
+      GameObject* o = makeObject(std::move(name), t.parent);
       results[t.result] = o;
       registerId(*o, *t.entry, *t.scope);
       setCommon(*o, *t.entry, *t.scope);
-      if (const json::Node* comps = t.entry->find("components"); comps && r.getArray(*comps))
+      if (const json::Node* comps = t.entry->find("components"); comps && r.getArray(*comps)) {
+        o->reserveComponents(comps->size());
         for (const json::Node& c : comps->elements()) addComponent(*o, c, *t.scope);
+      }
       pushChildren(*t.entry, *o, *t.scope, t.prefabDepth);
     }
     return results[0];
@@ -589,7 +601,7 @@ class SceneBuild : public LoadContext {
     }
     Component* comp = o.addComponent(type->createComponent());
     pending_.push_back({comp, &c, &scope});
-    made_.push_back({comp, scope.file, &c});
+    if (keepMade_) made_.push_back({comp, scope.file, &c});
   }
 
   // Checks an instance entry and opens its prefab: the prefab root's entry and the scope of its ids,
@@ -744,6 +756,7 @@ class SceneBuild : public LoadContext {
   Scope* cur_ = nullptr;
   std::vector<Pending> pending_;
   std::vector<LoadedComponent> made_;  // templates' components too
+  bool keepMade_ = false;
   std::vector<GameObject*> created_;  // every root made, templates included
   std::vector<GameObject*> roots_;    // the scene's own roots
   std::vector<std::pair<std::string, GameObject*>> newTemplates_;
@@ -773,6 +786,7 @@ bool validateFile(Engine& engine, const Project& project, const AssetDatabase& a
     ok = build.validatePrefab(path);
   } else {
     Scene* scratch = &engine.activeScene();
+    if (inspect) build.keepMade();
     ok = build.buildScene(path, scratch);
     if (ok) {  // validation keeps nothing: the scene's objects go again, with their callbacks
       if (inspect) inspect(build.made());

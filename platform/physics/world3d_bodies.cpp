@@ -84,6 +84,7 @@ void WorldImpl::removeBody(Rigidbody& rb) {
 // ---- placement -------------------------------------------------------------------------
 
 Rigidbody* WorldImpl::findBodyFor(const Collider& c) const {
+  if (bodies.empty()) return nullptr;  // a world of static colliders: no search up the tree
   return nearestAbove<Rigidbody>(c.transform(),
                                  [](Rigidbody& rb) { return rb.link_.entry && !rb.link_.entry->removed; });
 }

@@ -128,6 +128,17 @@ TEST(JsonParse, QuickReadingAgreesWithNlohmann) {
       "\"\xC3\"", "\"a\x01\"", "\"del\x7F\"", "\"open", "\xEF\xBB\xBF[1]", "\xEF\xBB[1]", "", " \n\t\r ",
       "{\"k\": 1, \"k\": 2, \"k\": 3}", "[[[[]]]]", "{\"a\": {\"b\": [1, {\"c\": null}]}, \"d\": \"\"}",
       "\n\n  {\"x\":\n\t[\r\n1.5, -2, true ]}\n", "[\"\xE2\x80\xA6\", 1]"};
+  // Strings are scanned eight bytes at a time: every byte that ends a plain run, at every place
+  // in and around a word, and strings cut off at the end of the text.
+  for (const char* special : {"\\\"", "\\n", "\x01", "\x1F", "\x7F", "\xC3\xA9", "\"", "\\u0041"})
+    for (std::size_t length = 0; length <= 18; ++length)
+      for (std::size_t at = 0; at <= length; ++at) {
+        std::string word(length, 'a');
+        word.insert(at, special);
+        texts.push_back("[\"" + word + "\", 1]");
+        texts.push_back("{\"" + word + "\": 1}");
+        texts.push_back("\"" + word);
+      }
   std::error_code ec;
   for (const char* dir : {"assets", "examples", "tests", "fuzz/corpus/json"})
     for (auto it = std::filesystem::recursive_directory_iterator(std::filesystem::path(TESSLAR_SOURCE_DIR) / dir, ec);
