@@ -38,7 +38,9 @@ Engine::Engine() {
 }
 
 Engine::~Engine() {
-  // Tear down without callbacks: the engine is going away, not the scene.
+  // Tear down without callbacks: the engine is going away, not the scene. The systems found by
+  // type are forgotten before the systems go, and again after, in case a system's destructor
+  // asked for another while they went: the objects' teardown below must not find a dead one.
   systemByType_.clear();
   systems_.clear();
   systemByType_.clear();

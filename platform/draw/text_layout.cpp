@@ -195,8 +195,7 @@ bool Fonts::load(std::string& why) {
     face->descent = static_cast<float>(m.descent) * m.scale;
     face->lineGap = static_cast<float>(m.lineGap) * m.scale;
     for (size_t k = 0; k < count; ++k) face->glyphs[glyphs[k].codepoint] = glyphs[k].glyph;
-    for (size_t k = 0; k < kernCount; ++k)
-      if (kerning[k].units) face->kerning[Face::pair(kerning[k].left, kerning[k].right)] = kerning[k].units;
+    for (size_t k = 0; k < kernCount; ++k) face->kerning[Face::pair(kerning[k].left, kerning[k].right)] = kerning[k].units;
     faces_.push_back(std::move(face));
   };
   atlas_.assign(static_cast<size_t>(kAtlasSize) * kAtlasSize, 0);

@@ -53,7 +53,7 @@ inline const char* plainRun(const char* p, const char* end) {
   return p;
 }
 
-bool isJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool isJsonSpace(char c) { return kSpace[static_cast<unsigned char>(c)]; }
 bool isWordChar(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_'; }
 
 std::string indexText(std::size_t i) {
@@ -186,7 +186,7 @@ class Builder {
 #define TESSLAR_INLINE __attribute__((always_inline))
     auto at = [&](const char* q) TESSLAR_INLINE { return Position{line, static_cast<uint32_t>(q - lineStart + 1)}; };
     auto skip = [&]() TESSLAR_INLINE {
-      for (; p != end && kSpace[static_cast<unsigned char>(*p)]; ++p) {
+      for (; p != end && isJsonSpace(*p); ++p) {
         if (*p == '\n') {
           ++line;
           lineStart = p + 1;

@@ -313,8 +313,8 @@ struct FieldTraits<R, std::enable_if_t<ValueReferenceType<R>>> {
   using Value = decltype(R::constantValue);
   using Var = std::remove_pointer_t<decltype(R::variable)>;
   static constexpr FieldKind kind = FieldKind::ValueRef;
+  // The constant is read with the field's own range (`i`).
   static void load(R& v, const json::Node& n, LoadContext& c, const FieldInfo& i) {
-    const FieldInfo& inner = i;  // the constant is read with the field's range
     if (n.isNull()) {  // none: no constant and no variable
       v.useConstant = false;
       v.variable = nullptr;
@@ -330,9 +330,9 @@ struct FieldTraits<R, std::enable_if_t<ValueReferenceType<R>>> {
     if (n.isObject()) {
       for (const auto& m : n.members()) {
         if (m.key == "useConstant")
-          FieldTraits<bool>::load(v.useConstant, m.value, c, inner);
+          FieldTraits<bool>::load(v.useConstant, m.value, c, i);
         else if (m.key == "constantValue")
-          FieldTraits<Value>::load(v.constantValue, m.value, c, inner);
+          FieldTraits<Value>::load(v.constantValue, m.value, c, i);
         else if (m.key == "variable") {
           if (m.value.isNull()) {
             v.variable = nullptr;
@@ -350,7 +350,7 @@ struct FieldTraits<R, std::enable_if_t<ValueReferenceType<R>>> {
       return;
     }
     v.useConstant = true;
-    FieldTraits<Value>::load(v.constantValue, n, c, inner);
+    FieldTraits<Value>::load(v.constantValue, n, c, i);
   }
   // Exactly the forms load() takes: the constant, {"asset"}, the full form, or none.
   static OrderedJson schema(const FieldInfo& i) {
@@ -589,7 +589,7 @@ class TypeBuilder {
   // The field's enumeration by registered name, where one C++ enumeration is registered under
   // several (a type registered under two names keeps its own enumeration name).
   [[gnu::noinline]] TypeBuilder& enumeration(std::string_view enumName) {
-    const EnumInfo* e = reg_.findEnum(std::string(enumName));
+    const EnumInfo* e = reg_.findEnum(enumName);
     if (!e) throw RegistryError(info_.name + "." + last().name + ": no enumeration named " + std::string(enumName));
     last().enumInfo = e;
     last().enumCppType.reset();
